@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace zarvox::test {
+
+// A zarvox5-sim process serving its serial side on a pseudo-terminal in a fresh
+// temporary folder. Stopped with SIGTERM when the object goes away.
+class SimProcess {
+public:
+  explicit SimProcess(const QStringList& extraArgs = {});
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  bool started() const { return started_; }
+  // The symlink to the terminal; open this path as the serial port.
+  QString linkPath() const { return linkPath_; }
+  // The terminal the simulator printed on start.
+  QString ttyPath() const { return ttyPath_; }
+  qint64 pid() const { return process_.processId(); }
+  void sendSignal(int signal);
+  // Stops the simulator; returns its exit code (-1 when it did not exit by itself).
+  int stop();
+  QString tempPath(const QString& name) const { return dir_.filePath(name); }
+  QByteArray errorOutput();
+
+  static QString executable();
+
+private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  QString linkPath_;
+  QString ttyPath_;
+  bool started_ = false;
+};
+
+}  // namespace zarvox::test
