@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace zarvox {
@@ -43,6 +44,12 @@ public:
 
   // Blocks until at least one byte waits or `ms` have passed, without running events.
   virtual bool waitForData(int ms) = 0;
+
+  // Called once when the device went away (cable pulled, peer gone) and was closed.
+  void setLostHandler(std::function<void(const QString& reason)> handler) { onLost_ = std::move(handler); }
+
+protected:
+  std::function<void(const QString&)> onLost_;
 };
 
 }  // namespace zarvox

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds without sanitizers and prints the benchmarks' ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=${ZARVOX_BENCH_BUILD:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+cmake --build "$build" -j"$(nproc)" --target serial_bench
+"$build/bench/serial_bench" "$@"
