@@ -1,0 +1,116 @@
+#include "command_interpreter.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zarvox::sim {
+
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+Reply number(std::uint64_t value) { return Reply::line(std::to_string(value)); }
+
+}  // namespace
+
+CommandInterpreter::CommandInterpreter(ModuleState& state) : state_(state) {
+  addBoardQueries();
+  addBlockRequests();
+}
+
+void CommandInterpreter::addCommand(std::string_view name, NamedCommand command) {
+  commands_[upper(name)] = std::move(command);
+}
+
+std::optional<std::uint32_t> CommandInterpreter::parseDecimal(std::string_view text, std::uint32_t max) {
+  if (!allDigits(text)) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > max) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+void CommandInterpreter::addBoardQueries() {
+  const BoardIdentity& id = state_.identity();
+  const auto fixed = [this](std::string_view name, std::string text) {
+    addCommand(name, {[text] { return Reply::line(text); }, {}});
+  };
+  fixed("254", id.firmwareText().toStdString());
+  fixed("9990", "[OWNER: " + id.owner.toStdString() + "]");
+  fixed("3", std::to_string(id.fpgaDate));
+  fixed("242", std::to_string(id.serialNumber));
+  fixed("8529", id.shadowFlash ? "1" : "ERR no shadow flash");
+  fixed("8500", std::to_string(id.scanType));
+  fixed("8501", std::to_string(id.scanVersion));
+  fixed("9940", id.finalized ? "1" : "0");
+  fixed("8204", std::to_string(id.dspVersion));
+}
+
+void CommandInterpreter::addBlockRequests() {
+  addCommand("8702", {{}, [this](std::string_view argument) {
+                        const auto block = parseDecimal(argument, ModuleState::kFlashBlockCount - 1);
+                        if (!block) return Reply::error("block out of range");
+                        return Reply::data(state_.flashBlock(static_cast<int>(*block)));
+                      }});
+  addCommand("8701", {{}, [this](std::string_view argument) {
+                        // The EEPROM is sent whole; 0 is the only image there is.
+                        if (parseDecimal(argument, 0) != 0u) return Reply::error("no such EEPROM image");
+                        return Reply::data(state_.eeprom());
+                      }});
+}
+
+Reply CommandInterpreter::execute(std::string_view line) {
+  line = trimmed(line);
+  if (line.empty()) return {};
+
+  std::string_view name;
+  std::optional<std::string_view> argument;
+  if (const auto equals = line.find('='); equals != std::string_view::npos) {
+    name = trimmed(line.substr(0, equals));
+    argument = trimmed(line.substr(equals + 1));
+  } else if (line.back() == '?') {
+    name = trimmed(line.substr(0, line.size() - 1));
+  } else {
+    return Reply::error("unknown command");
+  }
+
+  if (const auto found = commands_.find(upper(name)); found != commands_.end()) {
+    const NamedCommand& command = found->second;
+    if (argument) return command.set ? command.set(*argument) : Reply::error("read only");
+    return command.query ? command.query() : Reply::error("write only");
+  }
+
+  if (!allDigits(name)) return Reply::error("unknown command");
+  const auto n = parseDecimal(name, ModuleState::kParamCount - 1);
+  if (!n) return Reply::error("parameter out of range");
+  return argument ? paramSet(static_cast<int>(*n), *argument) : paramQuery(static_cast<int>(*n));
+}
+
+Reply CommandInterpreter::paramQuery(int n) const { return number(state_.param(n)); }
+
+Reply CommandInterpreter::paramSet(int n, std::string_view argument) {
+  const auto value = parseDecimal(argument, 255);
+  if (!value) return Reply::error(allDigits(argument) ? "value out of range" : "bad value");
+  state_.setParam(n, static_cast<std::uint8_t>(*value));
+  return number(state_.param(n));
+}
+
+}  // namespace zarvox::sim

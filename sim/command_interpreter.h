@@ -1,0 +1,57 @@
+#pragma once
+
+#include "module_state.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvox::sim {
+
+// What the module answers to one command line, before any link framing: either
+// reply lines (the link ends each and adds its prompt) or data sent as a block.
+struct Reply {
+  std::vector<std::string> lines;
+  std::optional<std::vector<std::uint8_t>> block;
+
+  static Reply line(std::string text) { return Reply{{std::move(text)}, std::nullopt}; }
+  static Reply error(std::string_view what) { return line("ERR " + std::string(what)); }
+  static Reply data(std::vector<std::uint8_t> bytes) { return Reply{{}, std::move(bytes)}; }
+};
+
+// Text command in, reply out: "n?" reads parameter n, "n=v" stores it, and named
+// commands (the board queries, block requests, later WEN=1, RST=1, ...) are looked up
+// by name first. Shared by every link.
+class CommandInterpreter {
+public:
+  using QueryHandler = std::function<Reply()>;
+  using SetHandler = std::function<Reply(std::string_view argument)>;
+  struct NamedCommand {
+    QueryHandler query;  // "NAME?"; empty when the name cannot be read
+    SetHandler set;      // "NAME=v"; empty when the name cannot be written
+  };
+
+  explicit CommandInterpreter(ModuleState& state);
+
+  // Names are matched without regard to case.
+  void addCommand(std::string_view name, NamedCommand command);
+  Reply execute(std::string_view line);
+
+  // Plain decimal digits only (no sign, no spaces); nullopt past `max`.
+  static std::optional<std::uint32_t> parseDecimal(std::string_view text, std::uint32_t max);
+
+private:
+  void addBoardQueries();
+  void addBlockRequests();
+  Reply paramQuery(int n) const;
+  Reply paramSet(int n, std::string_view argument);
+
+  ModuleState& state_;
+  std::map<std::string, NamedCommand, std::less<>> commands_;
+};
+
+}  // namespace zarvox::sim

@@ -1,0 +1,132 @@
+#include "module_state.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace zarvox::sim {
+
+namespace {
+
+void fillRandom(std::uint8_t* out, std::size_t size, std::uint64_t seed) {
+  SeededRandom random(seed);
+  for (std::size_t i = 0; i < size; i += 8) {
+    std::uint64_t word = random.next();
+    for (std::size_t j = i; j < std::min(size, i + 8); ++j, word >>= 8)
+      out[j] = static_cast<std::uint8_t>(word);
+  }
+}
+
+std::vector<std::uint8_t> defaultParams() {
+  std::vector<std::uint8_t> params(ModuleState::kParamCount);
+  SeededRandom random(0x9A4A3E7E45ULL);
+  for (auto& value : params) {
+    // Mostly mid-range controller values, with a share of switches left off.
+    const std::uint64_t r = random.next();
+    value = (r & 3) == 0 ? 0 : static_cast<std::uint8_t>((r >> 8) % 128);
+  }
+  // Upper manual 88 8000 000, lower manual 00 8800 000, in footages 16' .. 1'.
+  const std::uint8_t upper[] = {8, 8, 8, 0, 0, 0, 0, 0, 0};
+  const std::uint8_t lower[] = {0, 0, 8, 8, 0, 0, 0, 0, 0};
+  std::copy(std::begin(upper), std::end(upper), params.begin() + ModuleState::kFirstDrawbar);
+  std::copy(std::begin(lower), std::end(lower),
+            params.begin() + ModuleState::kFirstDrawbar + ModuleState::kDrawbarCount);
+  params[ModuleState::kEepromMagicParam] = ModuleState::kEepromMagic;
+  return params;
+}
+
+}  // namespace
+
+ModuleState::ModuleState(BoardIdentity identity, std::uint64_t seed)
+    : identity_(std::move(identity)),
+      knobRandom_(seed ^ 0x4B4E4F42ULL),
+      contents_(defaultContents()) {}
+
+ModuleState::Contents ModuleState::defaultContents() {
+  Contents contents;
+  contents.params = defaultParams();
+  contents.eeprom.resize(kEepromSize);
+  fillRandom(contents.eeprom.data(), kEepromSize, 0xEE9A0000ULL);
+  contents.flash.resize(kFlashSize);
+  // Seeded per block, so every block differs from its neighbours.
+  for (int block = 0; block < kFlashBlockCount; ++block)
+    fillRandom(contents.flash.data() + static_cast<std::size_t>(block) * kFlashBlockSize,
+               kFlashBlockSize, 0xF1A50000ULL + static_cast<std::uint64_t>(block));
+  return contents;
+}
+
+bool ModuleState::hasValidShape(const Contents& contents) {
+  return contents.params.size() == static_cast<std::size_t>(kParamCount) &&
+         contents.eeprom.size() == kEepromSize && contents.flash.size() == kFlashSize;
+}
+
+std::uint8_t ModuleState::param(int n) const {
+  assert(n >= 0 && n < kParamCount);
+  std::lock_guard lock(mutex_);
+  return contents_.params[static_cast<std::size_t>(n)];
+}
+
+void ModuleState::setParam(int n, std::uint8_t value) {
+  assert(n >= 0 && n < kParamCount);
+  std::lock_guard lock(mutex_);
+  auto& slot = contents_.params[static_cast<std::size_t>(n)];
+  if (slot == value) return;
+  slot = value;
+  ++revision_;
+}
+
+std::vector<std::uint8_t> ModuleState::params(int first, int count) const {
+  std::vector<std::uint8_t> values(static_cast<std::size_t>(std::max(count, 0)), 0);
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < count; ++i) {
+    const int n = first + i;
+    if (n >= 0 && n < kParamCount)
+      values[static_cast<std::size_t>(i)] = contents_.params[static_cast<std::size_t>(n)];
+  }
+  return values;
+}
+
+std::vector<std::uint8_t> ModuleState::flashBlock(int block) const {
+  assert(block >= 0 && block < kFlashBlockCount);
+  std::lock_guard lock(mutex_);
+  const auto begin = contents_.flash.begin() +
+                     static_cast<std::ptrdiff_t>(block) * static_cast<std::ptrdiff_t>(kFlashBlockSize);
+  return {begin, begin + static_cast<std::ptrdiff_t>(kFlashBlockSize)};
+}
+
+std::vector<std::uint8_t> ModuleState::eeprom() const {
+  std::lock_guard lock(mutex_);
+  return contents_.eeprom;
+}
+
+KnobTurn ModuleState::turnKnob() {
+  std::lock_guard lock(mutex_);
+  KnobTurn turn;
+  turn.param = kFirstDrawbar + static_cast<int>(knobRandom_.below(kDrawbarCount));
+  auto& slot = contents_.params[static_cast<std::size_t>(turn.param)];
+  // Drawbars have nine positions; never report a turn that leaves it where it was.
+  turn.value = static_cast<std::uint8_t>((slot % 9 + 1 + knobRandom_.below(8)) % 9);
+  slot = turn.value;
+  ++revision_;
+  return turn;
+}
+
+std::uint64_t ModuleState::revision() const {
+  std::lock_guard lock(mutex_);
+  return revision_;
+}
+
+ModuleState::Contents ModuleState::contents(std::uint64_t* revision) const {
+  std::lock_guard lock(mutex_);
+  if (revision) *revision = revision_;
+  return contents_;
+}
+
+void ModuleState::replaceContents(Contents contents) {
+  assert(hasValidShape(contents));
+  std::lock_guard lock(mutex_);
+  contents_ = std::move(contents);
+  ++revision_;
+}
+
+}  // namespace zarvox::sim

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "board_identity.h"
+#include "seeded_random.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace zarvox::sim {
+
+// A parameter moved on the module's own panel.
+struct KnobTurn {
+  int param = 0;
+  std::uint8_t value = 0;
+};
+
+// Everything the module stores: the parameter table, the data flash and the EEPROM
+// image, plus the fixed board identity. Knows nothing of any link's framing; every
+// link thread reads and writes it through this lock.
+class ModuleState {
+public:
+  static constexpr int kParamCount = 4096;
+  static constexpr int kFlashBlockCount = 8192;
+  static constexpr std::size_t kFlashBlockSize = 512;
+  static constexpr std::size_t kFlashSize = kFlashBlockSize * kFlashBlockCount;
+  static constexpr std::size_t kEepromSize = 4096;
+  static constexpr int kEepromMagicParam = 1511;
+  static constexpr std::uint8_t kEepromMagic = 165;
+  static constexpr int kFirstDrawbar = 1000;
+  static constexpr int kDrawbarCount = 9;
+
+  // Everything that is saved with --state (the identity comes from the command line).
+  struct Contents {
+    std::vector<std::uint8_t> params;
+    std::vector<std::uint8_t> eeprom;
+    std::vector<std::uint8_t> flash;
+  };
+
+  ModuleState(BoardIdentity identity, std::uint64_t seed);
+
+  const BoardIdentity& identity() const { return identity_; }
+
+  std::uint8_t param(int n) const;
+  void setParam(int n, std::uint8_t value);
+  // Numbers past the table read as 0, as the module's frame reader does.
+  std::vector<std::uint8_t> params(int first, int count) const;
+  std::vector<std::uint8_t> flashBlock(int block) const;
+  std::vector<std::uint8_t> eeprom() const;
+
+  // Moves one of the upper drawbars to a different position and stores it.
+  KnobTurn turnKnob();
+
+  // Bumped on every change, so a saver can tell whether its copy is current.
+  std::uint64_t revision() const;
+  Contents contents(std::uint64_t* revision) const;
+  void replaceContents(Contents contents);
+
+  static Contents defaultContents();
+  static bool hasValidShape(const Contents& contents);
+
+private:
+  mutable std::mutex mutex_;
+  const BoardIdentity identity_;
+  SeededRandom knobRandom_;
+  Contents contents_;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace zarvox::sim

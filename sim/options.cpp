@@ -1,0 +1,249 @@
+#include "options.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <optional>
+
+namespace zarvox::sim {
+
+namespace {
+
+std::optional<std::uint64_t> parseUnsigned(const QString& text, int base, std::uint64_t max) {
+  bool ok = false;
+  const qulonglong value = text.toULongLong(&ok, base);
+  if (!ok || text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) || value > max)
+    return std::nullopt;
+  return value;
+}
+
+std::optional<double> parseRate(const QString& text) {
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || !(value >= 0.0 && value <= 1.0)) return std::nullopt;
+  return value;
+}
+
+// Hex digits as written, e.g. "15032024": the date must be a real DDMMYYYY.
+std::optional<std::uint32_t> parseFpgaDate(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
+  const auto match = form.match(text);
+  if (!match.hasMatch()) return std::nullopt;
+  const int day = match.captured(1).toInt();
+  const int month = match.captured(2).toInt();
+  if (day < 1 || day > 31 || month < 1 || month > 12) return std::nullopt;
+  return static_cast<std::uint32_t>(text.toULong(nullptr, 16));
+}
+
+}  // namespace
+
+ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Software Zarvox.5 sound module. Serves the module's serial link on a pseudo-terminal\n"
+      "(57600 8N1 command lines, value frames and paced blocks) for tests and benchmarks.\n"
+      "Signals: SIGUSR1 turns a knob (unsolicited value frame), SIGUSR2 sends the restart\n"
+      "line, SIGTERM/SIGINT end it cleanly."));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and exit."));
+  parser.addOption(help);
+
+  const QCommandLineOption serialLink(
+      QStringLiteral("serial-link"),
+      QStringLiteral("Open a pseudo-terminal and make PATH a symlink to it (an old symlink is "
+                     "replaced, any other file is refused). The terminal is printed as the first "
+                     "line of stdout."),
+      QStringLiteral("PATH"));
+  const QCommandLineOption baud(
+      QStringLiteral("baud"),
+      QStringLiteral("Give every byte its wire time at RATE (57600 or 9600, 10 bits a byte) in "
+                     "both directions. Default: full speed."),
+      QStringLiteral("RATE"));
+  const QCommandLineOption state(
+      QStringLiteral("state"),
+      QStringLiteral("Load parameters, data flash and EEPROM from FILE when it exists; write them "
+                     "back shortly after they change and on exit."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption knobEvery(
+      QStringLiteral("knob-every"),
+      QStringLiteral("Turn a knob every MS milliseconds (unsolicited value frame)."),
+      QStringLiteral("MS"));
+  const QCommandLineOption ackTimeout(
+      QStringLiteral("ack-timeout"),
+      QStringLiteral("Abort a block when an ACK does not come within MS milliseconds "
+                     "(default 1000)."),
+      QStringLiteral("MS"));
+  const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                   QStringLiteral("Log what the module does to stderr."));
+
+  const QCommandLineOption firmware(
+      QStringLiteral("firmware"),
+      QStringLiteral("Firmware version reported by 254? (default 5.52)."), QStringLiteral("VERSION"));
+  const QCommandLineOption owner(QStringLiteral("owner"),
+                                 QStringLiteral("Owner name reported by 9990? (default Studio)."),
+                                 QStringLiteral("NAME"));
+  const QCommandLineOption fpgaDate(
+      QStringLiteral("fpga-date"),
+      QStringLiteral("FPGA date code for 3?, as the hex digits DDMMYYYY (default 15032024)."),
+      QStringLiteral("DDMMYYYY"));
+  const QCommandLineOption serialNumber(
+      QStringLiteral("serial-number"),
+      QStringLiteral("Board serial number for 242? (default 12345)."), QStringLiteral("N"));
+  const QCommandLineOption noShadow(QStringLiteral("no-shadow"),
+                                    QStringLiteral("Board without shadow flash (8529? answers ERR)."));
+  const QCommandLineOption scanType(
+      QStringLiteral("scan-type"),
+      QStringLiteral("Raw scan driver type for 8500?, hex 50..53 (default 50)."), QStringLiteral("HEX"));
+  const QCommandLineOption scanVersion(
+      QStringLiteral("scan-version"),
+      QStringLiteral("Raw scan driver version for 8501?, hex (default 12)."), QStringLiteral("HEX"));
+  const QCommandLineOption finalized(QStringLiteral("finalized"),
+                                     QStringLiteral("Board is finalized (9940? answers 1)."));
+  const QCommandLineOption dspVersion(
+      QStringLiteral("dsp-version"),
+      QStringLiteral("DSP version word for 8204?, hex (default 0112)."), QStringLiteral("HEX"));
+
+  const QCommandLineOption seed(
+      QStringLiteral("seed"),
+      QStringLiteral("Seed for every random choice (faults, knob turns); fixed by default."),
+      QStringLiteral("S"));
+  const QCommandLineOption dropRate(
+      QStringLiteral("drop-rate"), QStringLiteral("Drop each sent byte with probability P."),
+      QStringLiteral("P"));
+  const QCommandLineOption corruptRate(
+      QStringLiteral("corrupt-rate"),
+      QStringLiteral("Flip bits of each sent byte with probability P."), QStringLiteral("P"));
+  const QCommandLineOption nakRate(
+      QStringLiteral("nak-rate"),
+      QStringLiteral("Answer a share P of valid read requests with NAK."), QStringLiteral("P"));
+  const QCommandLineOption nakFirst(QStringLiteral("nak-first"),
+                                    QStringLiteral("Answer the first N valid read requests with NAK."),
+                                    QStringLiteral("N"));
+  const QCommandLineOption corruptFirstFrames(
+      QStringLiteral("corrupt-first-frames"),
+      QStringLiteral("Give the first N reply frames a wrong checksum."), QStringLiteral("N"));
+  const QCommandLineOption silentAfter(
+      QStringLiteral("silent-after"),
+      QStringLiteral("After N bytes sent in total, send nothing and ignore input (the terminal "
+                     "stays open)."),
+      QStringLiteral("N"));
+
+  parser.addOptions({serialLink, baud, state, knobEvery, ackTimeout, verbose, firmware, owner,
+                     fpgaDate, serialNumber, noShadow, scanType, scanVersion, finalized, dspVersion,
+                     seed, dropRate, corruptRate, nakRate, nakFirst, corruptFirstFrames,
+                     silentAfter});
+
+  ParseResult result;
+  const auto fail = [&result](const QString& message) {
+    result.action = ParseResult::Action::Fail;
+    result.message = message;
+    return result;
+  };
+
+  if (!parser.parse(arguments)) return fail(parser.errorText());
+  if (parser.isSet(help)) {
+    result.action = ParseResult::Action::ShowHelp;
+    result.message = parser.helpText();
+    return result;
+  }
+  if (!parser.positionalArguments().isEmpty())
+    return fail(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
+
+  options.serialLink = parser.value(serialLink);
+  if (options.serialLink.isEmpty()) return fail(QStringLiteral("--serial-link PATH is required"));
+
+  if (parser.isSet(baud)) {
+    const auto rate = parseUnsigned(parser.value(baud), 10, 1000000);
+    if (!rate || (*rate != 57600 && *rate != 9600))
+      return fail(QStringLiteral("--baud must be 57600 or 9600"));
+    options.baud = static_cast<int>(*rate);
+  }
+  options.statePath = parser.value(state);
+  if (parser.isSet(knobEvery)) {
+    const auto ms = parseUnsigned(parser.value(knobEvery), 10, 3600000);
+    if (!ms || *ms == 0) return fail(QStringLiteral("--knob-every takes milliseconds (1 or more)"));
+    options.knobEveryMs = static_cast<int>(*ms);
+  }
+  if (parser.isSet(ackTimeout)) {
+    const auto ms = parseUnsigned(parser.value(ackTimeout), 10, 600000);
+    if (!ms || *ms == 0) return fail(QStringLiteral("--ack-timeout takes milliseconds (1 or more)"));
+    options.ackTimeoutMs = static_cast<int>(*ms);
+  }
+  options.verbose = parser.isSet(verbose);
+
+  BoardIdentity& id = options.identity;
+  if (parser.isSet(firmware)) {
+    static const QRegularExpression versionForm(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+    if (!versionForm.match(parser.value(firmware)).hasMatch())
+      return fail(QStringLiteral("--firmware takes a version such as 5.52"));
+    id.firmwareVersion = parser.value(firmware);
+  }
+  if (parser.isSet(owner)) {
+    const QString name = parser.value(owner);
+    for (const QChar c : name)
+      if (c.unicode() < 32) return fail(QStringLiteral("--owner must not hold control characters"));
+    id.owner = name;
+  }
+  if (parser.isSet(fpgaDate)) {
+    const auto date = parseFpgaDate(parser.value(fpgaDate));
+    if (!date) return fail(QStringLiteral("--fpga-date takes a date as DDMMYYYY, e.g. 15032024"));
+    id.fpgaDate = *date;
+  }
+  if (parser.isSet(serialNumber)) {
+    const auto number = parseUnsigned(parser.value(serialNumber), 10, 0xFFFFFFFFULL);
+    if (!number) return fail(QStringLiteral("--serial-number takes a decimal number"));
+    id.serialNumber = static_cast<std::uint32_t>(*number);
+  }
+  id.shadowFlash = !parser.isSet(noShadow);
+  if (parser.isSet(scanType)) {
+    const auto type = parseUnsigned(parser.value(scanType), 16, 0xFF);
+    if (!type || *type < 0x50 || *type > 0x53)
+      return fail(QStringLiteral("--scan-type takes hex 50..53"));
+    id.scanType = static_cast<std::uint8_t>(*type);
+  }
+  if (parser.isSet(scanVersion)) {
+    const auto version = parseUnsigned(parser.value(scanVersion), 16, 0xFF);
+    if (!version) return fail(QStringLiteral("--scan-version takes hex 00..FF"));
+    id.scanVersion = static_cast<std::uint8_t>(*version);
+  }
+  id.finalized = parser.isSet(finalized);
+  if (parser.isSet(dspVersion)) {
+    const auto version = parseUnsigned(parser.value(dspVersion), 16, 0xFFFF);
+    if (!version) return fail(QStringLiteral("--dsp-version takes hex 0000..FFFF"));
+    id.dspVersion = static_cast<std::uint16_t>(*version);
+  }
+
+  FaultOptions& faults = options.faults;
+  if (parser.isSet(seed)) {
+    const auto value = parseUnsigned(parser.value(seed), 10, ~std::uint64_t{0});
+    if (!value) return fail(QStringLiteral("--seed takes a decimal number"));
+    faults.seed = *value;
+  }
+  const std::pair<const QCommandLineOption*, double*> rates[] = {
+      {&dropRate, &faults.dropRate}, {&corruptRate, &faults.corruptRate}, {&nakRate, &faults.nakRate}};
+  for (const auto& [option, target] : rates) {
+    if (!parser.isSet(*option)) continue;
+    const auto rate = parseRate(parser.value(*option));
+    if (!rate) return fail(QStringLiteral("--%1 takes a probability 0..1").arg(option->names().first()));
+    *target = *rate;
+  }
+  const std::pair<const QCommandLineOption*, int*> counts[] = {
+      {&nakFirst, &faults.nakFirst}, {&corruptFirstFrames, &faults.corruptFirstFrames}};
+  for (const auto& [option, target] : counts) {
+    if (!parser.isSet(*option)) continue;
+    const auto count = parseUnsigned(parser.value(*option), 10, 1000000000);
+    if (!count) return fail(QStringLiteral("--%1 takes a count").arg(option->names().first()));
+    *target = static_cast<int>(*count);
+  }
+  if (parser.isSet(silentAfter)) {
+    const auto count = parseUnsigned(parser.value(silentAfter), 10, INT64_MAX);
+    if (!count) return fail(QStringLiteral("--silent-after takes a byte count"));
+    faults.silentAfter = static_cast<std::int64_t>(*count);
+  }
+
+  result.action = ParseResult::Action::Run;
+  return result;
+}
+
+}  // namespace zarvox::sim
