@@ -8,7 +8,9 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace zarvox::test {
@@ -30,6 +32,15 @@ TEST(SimLifecycle, ReopeningThePortFindsTheModuleStillThere) {
   ASSERT_TRUE(sim.started());
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
+    // The module keeps the terminal raw between users, even for one that sets nothing up.
+    const int plain = ::open(QFile::encodeName(sim.linkPath()).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(plain, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(plain, &tio), 0);
+    EXPECT_EQ(tio.c_lflag & (ECHO | ICANON), 0u);
+    EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    ::close(plain);
     RawTerminal term(sim.linkPath());
     ASSERT_TRUE(term.isOpen());
     settle(term);

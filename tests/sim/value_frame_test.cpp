@@ -90,6 +90,10 @@ TEST(SimFrames, FramesAndTextShareTheLink) {
   const QByteArray expected = "5\r\n>" "\x06" + frame + "5\r\n>";
   EXPECT_EQ(link.term.read(static_cast<int>(expected.size())), expected);
   EXPECT_EQ(link.term.readFor(100), "");
+  // ESC starts a frame even inside a half-sent line, which then goes on.
+  link.term.write("10" + readRequest(1000, 1) + "00?\r");
+  const QByteArray midLine = "\x06" + frame + "5\r\n>";
+  EXPECT_EQ(link.term.read(static_cast<int>(midLine.size())), midLine);
 }
 
 TEST(SimFrames, HalfSentFrameIsGivenUp) {
