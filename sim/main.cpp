@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 // How often pending state is considered for saving.
 constexpr auto kHousekeepingTick = std::chrono::milliseconds(50);
 
-timespec toTimespec(Clock::duration duration) {
+timespec asTimeout(Clock::duration duration) {
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                          std::max(duration, Clock::duration::zero()))
                          .count();
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   for (bool running = true; running;) {
     auto now = Clock::now();
     const auto wakeAt = std::min(nextKnob, now + kHousekeepingTick);
-    const timespec timeout = toTimespec(wakeAt - now);
+    const timespec timeout = asTimeout(wakeAt - now);
     switch (sigtimedwait(&takenSignals, nullptr, &timeout)) {
       case SIGTERM:
       case SIGINT:

@@ -3,7 +3,6 @@
 #include "board_identity.h"
 #include "seeded_random.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>

@@ -112,7 +112,7 @@ void SerialSide::run() {
       handleByte(takeByte());
       continue;
     }
-    // Nothing half-received is waiting for an answer: a safe point for news.
+    // No received byte awaits handling: between exchanges, a safe point for news.
     sendPending();
     const auto deadline = inFrame_ ? frameDeadline_ : Clock::time_point::max();
     if (waitForInput(deadline) == WaitResult::TimedOut && inFrame_ && Clock::now() >= frameDeadline_) {
@@ -135,7 +135,8 @@ SerialSide::WaitResult SerialSide::waitForInput(Clock::time_point deadline) {
     pollfd fds[2] = {{link_.masterFd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0 && errno != EINTR) {
-      log_.warning(QStringLiteral("poll failed (errno %1)").arg(errno));
+      log_.warning(QStringLiteral("poll failed (errno %1); the serial side stops").arg(errno));
+      stopping_ = true;
       return WaitResult::Stopping;
     }
     if (fds[1].revents & POLLIN) {
