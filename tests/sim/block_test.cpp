@@ -106,7 +106,7 @@ TEST(SimBlocks, CommandInsteadOfAckEndsTheBlock) {
   EXPECT_EQ(link.term.read(128).size(), 128);
   // A program that gave up on the block resyncs with CR and goes on.
   link.term.write("\r254?\r");
-  EXPECT_EQ(link.term.readFor(300), ">5.52 Zarvox.5\r\n>");
+  EXPECT_EQ(link.term.readThenQuiet(17), ">5.52 Zarvox.5\r\n>");
 }
 
 }  // namespace

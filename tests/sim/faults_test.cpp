@@ -20,13 +20,13 @@ TEST(SimFaults, NakFirstRefusesTheFirstValidRequests) {
   QByteArray bad = readRequest(1000, 1);
   bad.back() = static_cast<char>(bad.back() + 1);
   link.term.write(bad);
-  EXPECT_EQ(link.term.readFor(150), "\x15");
+  EXPECT_EQ(link.term.readThenQuiet(1), "\x15");
   for (int i = 0; i < 2; ++i) {
     link.term.write(readRequest(1000, 1));
-    EXPECT_EQ(link.term.readFor(150), "\x15") << "request " << i;
+    EXPECT_EQ(link.term.readThenQuiet(1), "\x15") << "request " << i;
   }
   link.term.write(readRequest(1000, 1));
-  EXPECT_FALSE(goodReply(link.term.readFor(150)).isEmpty());
+  EXPECT_FALSE(goodReply(link.term.readThenQuiet(8)).isEmpty());
   EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
 }
 
@@ -72,7 +72,7 @@ TEST(SimFaults, SilentAfterStopsSendingAndListeningButKeepsTheLink) {
   ASSERT_TRUE(link.ready());
   EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
   link.term.write("254?\r");
-  EXPECT_EQ(link.term.readFor(300), "5.52");
+  EXPECT_EQ(link.term.readThenQuiet(4, 300), "5.52");
   link.term.write("\r1000?\r" + readRequest(1000, 1));
   EXPECT_EQ(link.term.readFor(300), "");
   EXPECT_TRUE(QFileInfo::exists(link.sim.linkPath()));
@@ -88,7 +88,8 @@ QByteArray exchange(const QStringList& args) {
     link.term.write("254?\r" + readRequest(1000, 0));
     received += link.term.readFor(150);
   }
-  return received;
+  // A late answer still lands in the total: only the end has to wait for stragglers.
+  return received + link.term.readFor(500);
 }
 
 TEST(SimFaults, DropAndCorruptFollowTheSeed) {

@@ -89,6 +89,11 @@ QByteArray RawTerminal::readFor(int ms) {
   return data;
 }
 
+QByteArray RawTerminal::readThenQuiet(int count, int quietMs) {
+  QByteArray data = read(count);
+  return data + readFor(quietMs);
+}
+
 QByteArray RawTerminal::command(const QByteArray& text) {
   write(text + '\r');
   return readUntil(">");

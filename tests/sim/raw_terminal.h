@@ -24,6 +24,9 @@ public:
   QByteArray readUntil(const QByteArray& suffix, int timeoutMs = 3000);
   // Everything that arrives within `ms`.
   QByteArray readFor(int ms);
+  // `count` bytes (waiting as long as read() does), then anything more that comes
+  // within `quietMs`: equal to an expected answer only when nothing follows it.
+  QByteArray readThenQuiet(int count, int quietMs = 100);
   // Sends `text` + CR and returns the answer up to and including the prompt.
   QByteArray command(const QByteArray& text);
 

@@ -12,9 +12,9 @@ TEST(SimText, EmptyLineIsAnsweredWithThePromptAlone) {
   SimLink link;
   ASSERT_TRUE(link.ready());
   link.term.write("\r");
-  EXPECT_EQ(link.term.readFor(200), ">");
+  EXPECT_EQ(link.term.readThenQuiet(1), ">");
   link.term.write("\r\r\r");
-  EXPECT_EQ(link.term.readFor(200), ">>>");
+  EXPECT_EQ(link.term.readThenQuiet(3), ">>>");
 }
 
 TEST(SimText, BoardQueriesAnswerFromTheBoardIdentity) {

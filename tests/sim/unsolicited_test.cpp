@@ -57,7 +57,7 @@ TEST(SimUnsolicited, RestartLineOnSigusr2) {
   SimLink link;
   ASSERT_TRUE(link.ready());
   link.sim.sendSignal(SIGUSR2);
-  EXPECT_EQ(link.term.readFor(300), "Zarvox.5 ready\r\n>");
+  EXPECT_EQ(link.term.readThenQuiet(17), "Zarvox.5 ready\r\n>");
 }
 
 TEST(SimUnsolicited, KnobFrameWaitsUntilTheBlockIsDone) {

@@ -74,7 +74,7 @@ TEST(SimFrames, BadChecksumGetsNakAlone) {
     QByteArray request = readRequest(1000, 16);
     request.back() = static_cast<char>(static_cast<unsigned char>(request.back()) + delta);
     link.term.write(request);
-    EXPECT_EQ(link.term.readFor(200), "\x15") << "checksum off by " << delta;
+    EXPECT_EQ(link.term.readThenQuiet(1), "\x15") << "checksum off by " << delta;
   }
   EXPECT_EQ(link.term.command(""), ">");
   EXPECT_EQ(readValues(link.term, 1000, 1).size(), 1);
