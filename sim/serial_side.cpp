@@ -309,11 +309,11 @@ void SerialSide::sendPending() {
   }
   for (const auto& bytes : pending) {
     log_.activity(QStringLiteral("unsolicited: %1").arg(describe(bytes)));
-    send(bytes);
+    send(bytes, WhenFull::Drop);
   }
 }
 
-bool SerialSide::send(const std::vector<std::uint8_t>& bytes) {
+bool SerialSide::send(const std::vector<std::uint8_t>& bytes, WhenFull whenFull) {
   if (faults_.silent()) return true;
   const WirePacer::Run run = pacer_.startSend(bytes.size());
   std::vector<std::uint8_t> wire;
@@ -331,12 +331,12 @@ bool SerialSide::send(const std::vector<std::uint8_t>& bytes) {
     wire.clear();
     for (; next < end; ++next)
       if (const auto byte = faults_.onSend(bytes[next])) wire.push_back(*byte);
-    if (!writeAll(wire.data(), wire.size())) return false;
+    if (!writeAll(wire.data(), wire.size(), whenFull)) return false;
   }
   return true;
 }
 
-bool SerialSide::writeAll(const std::uint8_t* data, std::size_t size) {
+bool SerialSide::writeAll(const std::uint8_t* data, std::size_t size, WhenFull whenFull) {
   while (size > 0) {
     const ssize_t written = ::write(link_.masterFd(), data, size);
     if (written > 0) {
@@ -347,6 +347,10 @@ bool SerialSide::writeAll(const std::uint8_t* data, std::size_t size) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno != EAGAIN) {
       log_.warning(QStringLiteral("write to the terminal failed (errno %1)").arg(errno));
+      return false;
+    }
+    if (whenFull == WhenFull::Drop) {
+      log_.activity(QStringLiteral("terminal full: %1 bytes of news dropped").arg(size));
       return false;
     }
     // The program is not reading and the terminal's buffer is full. Short slices

@@ -58,8 +58,11 @@ private:
   void sendBlock(const std::vector<std::uint8_t>& data);
   bool awaitAck(Clock::time_point deadline);
   void sendPending();
-  bool send(const std::vector<std::uint8_t>& bytes);
-  bool writeAll(const std::uint8_t* data, std::size_t size);
+  // Answers wait (a while) for a program that reads slowly; news is dropped at once
+  // when the terminal is full, as a cable with no one listening loses it.
+  enum class WhenFull { Wait, Drop };
+  bool send(const std::vector<std::uint8_t>& bytes, WhenFull whenFull = WhenFull::Wait);
+  bool writeAll(const std::uint8_t* data, std::size_t size, WhenFull whenFull);
   void post(std::vector<std::uint8_t> bytes);
   void wake();
 
