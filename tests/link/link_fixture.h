@@ -39,12 +39,14 @@ protected:
   void SetUp() override {
     auto& s = linkState();
     s.makeFtdiDevice = [this] {
-      auto chip = std::make_unique<MemoryChip>(devices);
-      this->chip = chip.get();
-      return chip;
+      auto made = std::make_unique<MemoryChip>(devices);
+      chip = made.get();
+      return made;
     };
     RefreshFtdiDevices();
-    if (openLink) ASSERT_TRUE(OpenFtdiDevice(0));
+    if (openLink) {
+      ASSERT_TRUE(OpenFtdiDevice(0));
+    }
     s.LastSerialReply.clear();
   }
   void TearDown() override {

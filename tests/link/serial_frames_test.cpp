@@ -103,11 +103,21 @@ TEST_F(SerialFramesTest, RetriesUpToFourAttempts) {
     answerRequests(c.naks, c.badSums);
     EXPECT_EQ(ReadValueFrame(1000, 8), c.result);
     EXPECT_EQ(chip->written().size(), 6 * std::min(4, c.naks + c.badSums + 1));
-    EXPECT_EQ(log.lines.count("### ERROR: NAK received!"), std::min(c.naks, 4));
+    // A NAK in place of the ACK fails the attempt without a line of its own.
+    EXPECT_FALSE(log.has("### ERROR: NAK received!"));
     EXPECT_EQ(log.has("### ERROR: Retry count exceeded!"), !c.result);
     // Values of a frame with a wrong checksum are handed on before the sum is known.
     EXPECT_EQ(values.values.size(), size_t(8 * std::min(4 - std::min(c.naks, 4), c.badSums + (c.result ? 1 : 0))));
   }
+}
+
+TEST_F(SerialFramesTest, NakInPlaceOfTheReplyFrameIsLogged) {
+  chip->setResponder([](MemoryChip& m, const QByteArray& w) {
+    if (w.size() == 1) m.queue("\x06\x15");
+  });
+  EXPECT_FALSE(ReadValueFrame(1000, 8));
+  EXPECT_EQ(log.lines.count("### ERROR: NAK received!"), 4);
+  EXPECT_EQ(log.lines.last(), "### ERROR: Retry count exceeded!");
 }
 
 TEST_F(SerialFramesTest, ClosedLinkSendsNoRequest) {
