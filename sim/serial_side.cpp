@@ -34,9 +34,10 @@ std::uint8_t sum8(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::vector<std::uint8_t> valueFrame(std::uint8_t command, int first, const std::vector<std::uint8_t>& values) {
-  std::vector<std::uint8_t> frame{kEsc, command, static_cast<std::uint8_t>(first & 0xFF),
-                                  static_cast<std::uint8_t>((first >> 8) & 0xFF),
-                                  static_cast<std::uint8_t>(values.size())};  // 256 goes out as 0
+  std::vector<std::uint8_t> frame;
+  frame.reserve(6 + values.size());
+  frame = {kEsc, command, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>((first >> 8) & 0xFF),
+           static_cast<std::uint8_t>(values.size())};  // 256 goes out as 0
   frame.insert(frame.end(), values.begin(), values.end());
   frame.push_back(sum8(frame));
   return frame;
