@@ -7,7 +7,7 @@ bash scripts/setup.sh
 
 build=${ZARVOX_BUILD:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" --target zarvox5-sim zarvox5-cli
 
 link=$(mktemp -d)/zarvox-tty
 "$build/sim/zarvox5-sim" --serial-link "$link" --owner "Demo Studio" &
