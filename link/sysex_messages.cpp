@@ -1,0 +1,255 @@
+#include "link/sysex_messages.h"
+
+#include "link/link_state.h"
+#include "link/log.h"
+#include "link/midi_ports.h"
+#include "link/midi_selection.h"
+#include "link/ui_dispatch.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <vector>
+
+namespace zarvox {
+
+MidiPortChecks& midiPortChecks() {
+  static MidiPortChecks checks;
+  return checks;
+}
+
+std::array<uint8_t, kUploadBufferSize>& UploadBuffer() {
+  static auto* buffer = new std::array<uint8_t, kUploadBufferSize>{};
+  return *buffer;
+}
+
+std::recursive_mutex& SendLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+std::recursive_mutex& ParseLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+std::recursive_mutex& WaitLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+namespace {
+
+constexpr uint8_t kSysExStart = 0xF0;
+constexpr uint8_t kSysExEnd = 0xF7;
+const QString kHeader = QStringLiteral("F0 00 20 04 33 ");
+const QString kEnd = QStringLiteral(" F7");
+
+QString hexByte(int b) { return QStringLiteral("%1").arg(b & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+
+QString message(const QString& body) { return kHeader + body + kEnd; }
+
+QString withEncodedNumbers(const char* command, std::initializer_list<int> numbers) {
+  QString body = QString::fromLatin1(command);
+  for (int n : numbers) body += u' ' + Encode14(n);
+  return message(body);
+}
+
+// The status bits that name a fault; bit 6 is never listed.
+constexpr const char* kStatusNames[7] = {" CmdErr", " SDcardErr", " NotFinalized", " FlashErr",
+                                          " ConfErr", " UpdateErr", " Timeout"};
+
+void logStatus(uint8_t statusByte) {
+  const int s = statusByte & 0x7F;
+  const int number = s & 0x39;
+  if (number == 0) return;
+  QString line = QStringLiteral("# Status (SysEx): <%1> [").arg(number);
+  for (int bit = 0; bit <= 5; ++bit)
+    if (s & (1 << bit)) line += QLatin1String(kStatusNames[bit]);
+  LogLine(line + QStringLiteral(" ]"));
+}
+
+int number14(const QByteArray& m, int at) { return uint8_t(m[at]) * 128 + (uint8_t(m[at + 1]) & 0x7F); }
+
+void unpackBlock(const QByteArray& m, int end) {
+  if (end < 10) return;
+  const int count = number14(m, 8);
+  auto& buffer = linkState().BlockReceiveBuffer;
+  int written = 0;
+  for (int at = 10; written < count && at + 8 <= end; at += 8) {
+    const uint8_t topBits = uint8_t(m[at + 7]);
+    for (int k = 0; k < 7; ++k) {
+      const size_t index = size_t(written + k);
+      if (index >= buffer.size()) return;
+      buffer[index] = uint8_t((uint8_t(m[at + k]) & 0x7F) | ((topBits >> (6 - k)) & 1 ? 0x80 : 0));
+    }
+    written += 7;
+  }
+}
+
+// Every open wait; a reply ends them all, since any recognised reply ends a wait.
+std::vector<QEventLoop*>& activeWaits() {
+  static std::vector<QEventLoop*> loops;
+  return loops;
+}
+
+void wakeWaits() {
+  for (auto* loop : activeWaits()) loop->quit();
+}
+
+}  // namespace
+
+QString Encode14(int value) {
+  const int pair = (value & 0x7F) | ((value * 2) & 0x7F00);
+  return hexByte(pair >> 8) + u' ' + hexByte(pair);
+}
+
+namespace sysex {
+
+QString ping() { return message(QStringLiteral("01")); }
+
+QString cmdString(const QString& command) {
+  if (command.contains(u'=')) {
+    QString body = QStringLiteral("03");
+    // A byte of 80 hex or more would end the message early on the wire.
+    for (QChar c : command) body += u' ' + hexByte(c.unicode() < 0x80 ? c.unicode() : '?');
+    return message(body + QStringLiteral(" 00"));
+  }
+  bool ok = false;
+  const int n = command.left(command.indexOf(u'?')).toInt(&ok, 10);
+  return withEncodedNumbers("17", {ok ? n : 0});
+}
+
+QString setValue(int param, int value) { return withEncodedNumbers("07", {param, value}); }
+QString requestGroup(int first, int count) { return withEncodedNumbers("09", {first, count}); }
+QString requestParamText(int param) { return withEncodedNumbers("17", {param}); }
+QString requestBlock(int block, int count) { return withEncodedNumbers("1A", {block, count}); }
+QString requestEeprom(int count) { return withEncodedNumbers("1C", {0, count}); }
+QString writeBlock(int block, int count) { return withEncodedNumbers("21", {block, count}); }
+
+QString sendBlock(const uint8_t* bytes32, int chunk) {
+  QString body = QStringLiteral("20 ") + hexByte(chunk & 0x7F);
+  int checksum = 0;
+  auto put = [&](int b) {
+    body += u' ' + hexByte(b);
+    checksum += b;
+  };
+  for (int group = 0; group < 32; group += 7) {
+    const int size = std::min(7, 32 - group);
+    int topBits = 0;
+    for (int k = 0; k < size; ++k) {
+      put(bytes32[group + k] & 0x7F);
+      topBits |= (bytes32[group + k] >> 7) << (size - 1 - k);
+    }
+    put(topBits);
+  }
+  body += u' ' + hexByte(checksum & 0x7F);
+  return message(body);
+}
+
+}  // namespace sysex
+
+void SysExSend(const QString& hexText) {
+  std::lock_guard lock(SendLock());
+  const auto& outputs = midiPortChecks().outputs;
+  try {
+    for (int i = int(outputs.size()) - 1; i >= 0; --i)
+      if (outputs[size_t(i)]) MidiOutputPorts().SendSysEx(i, hexText);
+  } catch (const SysExTextError& e) {
+    LogLine(QStringLiteral("### ERROR: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+namespace {
+void sendRequest(const QString& hexText) {
+  if (!linkState().MidiOpen) return;
+  linkState().SysExReplyArrived.store(false, std::memory_order_release);
+  SysExSend(hexText);
+}
+}  // namespace
+
+void SysExPing() {
+  if (linkState().MidiOpen) SysExSend(sysex::ping());
+}
+void SysExCmdString(const QString& command) { sendRequest(sysex::cmdString(command)); }
+void SysExSetValue(int param, int value) { sendRequest(sysex::setValue(param, value)); }
+void SysExRequestGroup(int first, int count) {
+  if (count > 0) sendRequest(sysex::requestGroup(first, count));
+}
+void SysExRequestParamText(int param) { sendRequest(sysex::requestParamText(param)); }
+void SysExRequestBlock(int block, int count) { sendRequest(sysex::requestBlock(block, count)); }
+void SysExRequestEeprom(int count) { sendRequest(sysex::requestEeprom(count)); }
+void SysExWriteBlock(int block, int count) { sendRequest(sysex::writeBlock(block, count)); }
+void SysExSendBlock(int offset, int chunk) {
+  if (offset < 0 || offset > kUploadBufferSize - 32) return;
+  sendRequest(sysex::sendBlock(UploadBuffer().data() + offset, chunk));
+}
+
+void ParseSysExReply(int /*port*/, const QByteArray& m) {
+  std::lock_guard lock(ParseLock());
+  static const QByteArray kMaker("\xF0\x00\x20\x04\x33", 5);
+  if (m.size() < 8 || !m.startsWith(kMaker)) return;
+  // Fields end at the first F7 or at the end of what arrived.
+  const qsizetype f7 = m.indexOf(char(kSysExEnd), 5);
+  const int end = int(f7 < 0 ? m.size() : f7);
+  auto& s = linkState();
+  switch (uint8_t(m[5])) {
+    case 0x02:
+      if (end < 7) return;
+      logStatus(uint8_t(m[6]));
+      break;
+    case 0x06:
+      if (end < 10) return;
+      OnParamReceived(number14(m, 6), number14(m, 8));
+      break;
+    case 0x0A: {
+      if (end < 8) return;
+      const int first = number14(m, 6);
+      for (int k = 0; k < kMaxGroupValues && 8 + 2 * k + 1 < end; ++k)
+        OnParamReceived(first + k, number14(m, 8 + 2 * k));
+      break;
+    }
+    case 0x18: {
+      QByteArray text;
+      for (int i = 6; i < end; ++i)
+        if (uint8_t(m[i]) >= 0x20) text.append(m[i]);
+      s.setSysExReplyText(text);
+      break;
+    }
+    case 0x1B:
+    case 0x1D:
+      if (end < 10) return;
+      unpackBlock(m, end);
+      break;
+    default:
+      return;
+  }
+  // Raised last, after every value of the reply was handed on.
+  s.SysExReplyArrived.store(true, std::memory_order_release);
+  UiDispatch::instance().run(wakeWaits);
+}
+
+bool WaitSysExReply(int timeoutMs, bool warn) {
+  auto& s = linkState();
+  const auto arrived = [&s] { return s.SysExReplyArrived.load(std::memory_order_acquire); };
+  {
+    std::lock_guard lock(WaitLock());
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    loop.processEvents();
+    if (!arrived() && timeoutMs > 0) {
+      activeWaits().push_back(&loop);
+      deadline.start(timeoutMs);
+      // A wake-up meant for an earlier reply can end exec() early: look at the flag again.
+      while (!arrived() && deadline.isActive()) loop.exec();
+      std::erase(activeWaits(), &loop);
+    }
+    // Values and log lines of the reply reach the table before the wait ends.
+    UiDispatch::instance().drain();
+  }
+  const bool result = arrived();
+  if (warn && !result) LogLine(QStringLiteral("### WARNING: SysEx Response Timeout!"));
+  return result;
+}
+
+}  // namespace zarvox

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+namespace zarvox {
+
+constexpr int kUploadBufferSize = 1048576;
+constexpr int kMaxGroupValues = 122;
+
+// The file image being uploaded, 32 bytes per message.
+std::array<uint8_t, kUploadBufferSize>& UploadBuffer();
+
+// Taken around sending, parsing and waiting; re-entrant because events that run inside
+// a wait may start another exchange on the same thread.
+std::recursive_mutex& SendLock();
+std::recursive_mutex& ParseLock();
+std::recursive_mutex& WaitLock();
+
+// A number as two 7-bit data bytes, high part first, as four hex digits ("0768" for 1000).
+QString Encode14(int value);
+
+// Request builders: each does nothing while the MIDI link is closed, clears the reply
+// flag (all but the ping) and sends to every checked output port.
+void SysExPing();
+void SysExCmdString(const QString& command);
+void SysExSetValue(int param, int value);
+void SysExRequestGroup(int first, int count);
+void SysExRequestParamText(int param);
+void SysExRequestBlock(int block, int count);
+void SysExRequestEeprom(int count);
+void SysExSendBlock(int offset, int chunk);
+void SysExWriteBlock(int block, int count);
+
+// The hex text of each message, without sending: what the builders above send.
+namespace sysex {
+QString ping();
+QString cmdString(const QString& command);
+QString setValue(int param, int value);
+QString requestGroup(int first, int count);
+QString requestParamText(int param);
+QString requestBlock(int block, int count);
+QString requestEeprom(int count);
+QString sendBlock(const uint8_t* bytes32, int chunk);
+QString writeBlock(int block, int count);
+}  // namespace sysex
+
+// Sends one message, given as hex text, to the checked output ports, highest index first.
+void SysExSend(const QString& hexText);
+
+// Takes one message from an input port; runs on the MIDI receive thread.
+void ParseSysExReply(int port, const QByteArray& message);
+
+// Waits for the next recognised reply while user-interface events run.
+bool WaitSysExReply(int timeoutMs, bool warn);
+
+}  // namespace zarvox
