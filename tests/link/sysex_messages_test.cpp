@@ -177,6 +177,8 @@ TEST_F(SysExParserTest, RandomBytesNeverEscapeTheBufferAndRaiseTheFlagOnlyForRep
     const bool raised = parse(m);
     const bool recognised = m.size() >= 8 && m.startsWith(maker) &&
                             QByteArray::fromHex("02060A181B1D").contains(m[5]);
-    if (raised) EXPECT_TRUE(recognised) << m.toHex(' ').left(60).toStdString();
+    if (raised) {
+      EXPECT_TRUE(recognised) << m.toHex(' ').left(60).toStdString();
+    }
   }
 }
