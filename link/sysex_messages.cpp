@@ -3,7 +3,7 @@
 #include "link/link_state.h"
 #include "link/log.h"
 #include "link/midi_ports.h"
-#include "link/midi_selection.h"
+#include "link/midi_port_checks.h"
 #include "link/ui_dispatch.h"
 
 #include <QEventLoop>
@@ -11,11 +11,6 @@
 #include <vector>
 
 namespace zarvox {
-
-MidiPortChecks& midiPortChecks() {
-  static MidiPortChecks checks;
-  return checks;
-}
 
 std::array<uint8_t, kUploadBufferSize>& UploadBuffer() {
   static auto* buffer = new std::array<uint8_t, kUploadBufferSize>{};
@@ -90,11 +85,11 @@ std::vector<QEventLoop*>& activeWaits() {
   return loops;
 }
 
-void wakeWaits() {
+}  // namespace
+
+void WakeSysExWaits() {
   for (auto* loop : activeWaits()) loop->quit();
 }
-
-}  // namespace
 
 QString Encode14(int value) {
   const int pair = (value & 0x7F) | ((value * 2) & 0x7F00);
@@ -148,10 +143,10 @@ QString sendBlock(const uint8_t* bytes32, int chunk) {
 
 void SysExSend(const QString& hexText) {
   std::lock_guard lock(SendLock());
-  const auto& outputs = midiPortChecks().outputs;
+  const auto& outputs = midiOutputChecks();
   try {
-    for (int i = int(outputs.size()) - 1; i >= 0; --i)
-      if (outputs[size_t(i)]) MidiOutputPorts().SendSysEx(i, hexText);
+    for (int i = outputs.count() - 1; i >= 0; --i)
+      if (outputs.isChecked(i)) MidiOutputPorts().SendSysEx(i, hexText);
   } catch (const SysExTextError& e) {
     LogLine(QStringLiteral("### ERROR: ") + QString::fromUtf8(e.what()));
   }
@@ -223,7 +218,7 @@ void ParseSysExReply(int /*port*/, const QByteArray& m) {
   }
   // Raised last, after every value of the reply was handed on.
   s.SysExReplyArrived.store(true, std::memory_order_release);
-  UiDispatch::instance().run(wakeWaits);
+  UiDispatch::instance().run(WakeSysExWaits);
 }
 
 bool WaitSysExReply(int timeoutMs, bool warn) {
@@ -241,7 +236,8 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
       activeWaits().push_back(&loop);
       deadline.start(timeoutMs);
       // A wake-up meant for an earlier reply can end exec() early: look at the flag again.
-      while (!arrived() && deadline.isActive()) loop.exec();
+      // A link that was lost meanwhile gets no reply.
+      while (!arrived() && deadline.isActive() && s.MidiOpen) loop.exec();
       std::erase(activeWaits(), &loop);
     }
     // Values and log lines of the reply reach the table before the wait ends.

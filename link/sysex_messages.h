@@ -56,5 +56,7 @@ void ParseSysExReply(int port, const QByteArray& message);
 
 // Waits for the next recognised reply while user-interface events run.
 bool WaitSysExReply(int timeoutMs, bool warn);
+// Ends the running waits early so they look at the reply flag and the link again.
+void WakeSysExWaits();
 
 }  // namespace zarvox

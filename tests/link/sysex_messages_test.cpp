@@ -3,7 +3,11 @@
 #include "link/sysex_messages.h"
 #include "tests/link/link_fixture.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
 #include <random>
+#include <thread>
 
 using namespace zarvox;
 using namespace zarvox::test;
@@ -181,4 +185,58 @@ TEST_F(SysExParserTest, RandomBytesNeverEscapeTheBufferAndRaiseTheFlagOnlyForRep
       EXPECT_TRUE(recognised) << m.toHex(' ').left(60).toStdString();
     }
   }
+}
+
+class SysExWaitTest : public SysExParserTest {
+protected:
+  void SetUp() override {
+    SysExParserTest::SetUp();
+    linkState().MidiOpen = true;
+  }
+  void TearDown() override { linkState().MidiOpen = false; }
+};
+
+TEST_F(SysExWaitTest, ReplyFromTheReceiveThreadEndsTheWaitWithItsValuesDelivered) {
+  QByteArray group = hex("F0 00 20 04 33 0A 07 68");
+  for (int k = 0; k < 64; ++k) group += QByteArray(1, '\0') + char(k);
+  std::thread midi([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ParseSysExReply(0, group + hex("F7"));
+  });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(WaitSysExReply(5000, true));
+  EXPECT_LT(t.elapsed(), 2500);
+  EXPECT_EQ(values.values.size(), 64u);  // all of them, before the wait returned
+  midi.join();
+  EXPECT_FALSE(log.has("### WARNING: SysEx Response Timeout!"));
+}
+
+TEST_F(SysExWaitTest, ReplyThatCameFirstEndsTheWaitAtOnce) {
+  ParseSysExReply(0, hex("F0 00 20 04 33 02 00 F7"));
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(WaitSysExReply(5000, true));
+  EXPECT_LT(t.elapsed(), 1000);
+}
+
+TEST_F(SysExWaitTest, NoReplyRunsOutTheTimeAndWarnsWhenAsked) {
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(WaitSysExReply(150, false));
+  EXPECT_GE(t.elapsed(), 150);
+  EXPECT_FALSE(log.has("### WARNING: SysEx Response Timeout!"));
+  EXPECT_FALSE(WaitSysExReply(50, true));
+  EXPECT_TRUE(log.has("### WARNING: SysEx Response Timeout!"));
+}
+
+TEST_F(SysExWaitTest, LostLinkEndsTheWait) {
+  QTimer::singleShot(50, [] {
+    linkState().MidiOpen = false;
+    WakeSysExWaits();
+  });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(WaitSysExReply(5000, false));
+  EXPECT_LT(t.elapsed(), 2500);
 }

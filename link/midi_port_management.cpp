@@ -1,0 +1,118 @@
+#include "link/midi_port_management.h"
+
+#include "link/link_state.h"
+#include "link/log.h"
+#include "link/midi_port_checks.h"
+#include "link/midi_ports.h"
+#include "link/sysex_messages.h"
+
+namespace zarvox {
+namespace {
+
+void installHandlers() {
+  MidiInputPorts().setOnMidiData([](int32_t, uint8_t, uint8_t, uint8_t) {});
+  MidiInputPorts().setOnSysExData([](int32_t port, const QByteArray& bytes) { ParseSysExReply(port, bytes); });
+  // A port or the MIDI service going away ends the link; the set has logged why.
+  const auto lost = [](int32_t) {
+    if (!linkState().MidiOpen) return;
+    linkState().MidiOpen = false;
+    LogLine(QStringLiteral("### ERROR: MIDI link lost."));
+    WakeSysExWaits();
+  };
+  MidiInputPorts().setOnPortLost(lost);
+  MidiOutputPorts().setOnPortLost(lost);
+}
+
+// Checked lines from the last to the first: the name kept is the lowest checked one's.
+template <typename Ports>
+QString openChecked(Ports& ports, const MidiPortChecks& checks) {
+  QString last;
+  for (int line = checks.count() - 1; line >= 0; --line) {
+    if (!checks.isChecked(line)) continue;
+    ports.Open(line);
+    last = checks.name(line);
+  }
+  return last;
+}
+
+template <typename Ports>
+void closeChecked(Ports& ports, const MidiPortChecks& checks) {
+  for (int line = checks.count() - 1; line >= 0; --line)
+    if (checks.isChecked(line)) ports.Close(line);
+}
+
+template <typename Ports>
+void reopenByName(Ports& ports, MidiPortChecks& checks, const QString& name) {
+  for (int line = checks.count() - 1; line >= 0; --line) {
+    const bool match = checks.name(line) == name;
+    checks.setChecked(line, match);
+    if (match && !linkState().MidiOpen) ports.Open(line);
+  }
+}
+
+int lastLineContaining(const MidiPortChecks& checks, const QString& text) {
+  for (int line = checks.count() - 1; line >= 0; --line)
+    if (checks.name(line).contains(text, Qt::CaseSensitive)) return line;
+  return -1;
+}
+
+}  // namespace
+
+MidiPortMemory& midiPortMemory() {
+  static MidiPortMemory memory;
+  return memory;
+}
+
+void ListMidiPorts() {
+  midiInputChecks().setNames(MidiInputPorts().Devices());
+  midiOutputChecks().setNames(MidiOutputPorts().Devices());
+  linkState().SysExReplyArrived = false;
+}
+
+bool AutoSelectPorts() {
+  midiInputChecks().setNames(MidiInputPorts().Devices());
+  midiOutputChecks().setNames(MidiOutputPorts().Devices());
+  bool checkedAny = false;
+  for (MidiPortChecks* checks : {&midiInputChecks(), &midiOutputChecks()}) {
+    const int line = lastLineContaining(*checks, QStringLiteral("Zarvox"));
+    checks->setChecked(line, true);
+    checkedAny = checkedAny || line >= 0;
+  }
+  return checkedAny;
+}
+
+void OpenSelectedMidiPorts() {
+  installHandlers();
+  if (linkState().MidiOpen) return;
+  auto& memory = midiPortMemory();
+  memory.LastMidiInName = openChecked(MidiInputPorts(), midiInputChecks());
+  memory.LastMidiOutName = openChecked(MidiOutputPorts(), midiOutputChecks());
+  linkState().MidiOpen = true;
+}
+
+void CloseMidiPorts() {
+  if (!linkState().MidiOpen) return;
+  closeChecked(MidiInputPorts(), midiInputChecks());
+  closeChecked(MidiOutputPorts(), midiOutputChecks());
+  linkState().MidiOpen = false;
+}
+
+void ReopenMidiPorts() {
+  MidiInputPorts().Rescan();
+  MidiOutputPorts().Rescan();
+  installHandlers();
+  ListMidiPorts();
+  reopenByName(MidiInputPorts(), midiInputChecks(), midiPortMemory().LastMidiInName);
+  reopenByName(MidiOutputPorts(), midiOutputChecks(), midiPortMemory().LastMidiOutName);
+  linkState().MidiOpen = true;
+}
+
+void ClearMidiSelection() {
+  midiPortMemory() = {};
+  midiInputChecks().uncheckAll();
+  midiOutputChecks().uncheckAll();
+  linkState().MidiInSelected = false;
+  linkState().MidiOutSelected = false;
+}
+
+}  // namespace zarvox
