@@ -1,0 +1,222 @@
+#include "link/midi_devices.h"
+
+#include "link/log.h"
+#include "link/midi_port_link.h"
+#include "link/midi_service.h"
+#include "link/ui_dispatch.h"
+
+#include <algorithm>
+
+namespace zarvox {
+namespace {
+
+// Both sets, for freeing a stopped server's clients process-wide. User-interface thread.
+// Never destroyed: the process-wide sets leave it at exit.
+std::vector<TMidiDevices*>& liveSets() {
+  static auto* sets = new std::vector<TMidiDevices*>;
+  return *sets;
+}
+
+}  // namespace
+
+MidiDeviceEntry::MidiDeviceEntry() = default;
+MidiDeviceEntry::MidiDeviceEntry(MidiDeviceEntry&&) noexcept = default;
+MidiDeviceEntry& MidiDeviceEntry::operator=(MidiDeviceEntry&&) noexcept = default;
+MidiDeviceEntry::~MidiDeviceEntry() = default;
+
+TMidiDevices::TMidiDevices(MidiDirection direction) : direction_(direction) { liveSets().push_back(this); }
+
+// Ports still open are freed with their RtMidi objects, so no client outlives the set.
+TMidiDevices::~TMidiDevices() {
+  releasePorts();
+  auto& sets = liveSets();
+  sets.erase(std::remove(sets.begin(), sets.end(), this), sets.end());
+}
+
+void TMidiDevices::releasePorts() {
+  {
+    std::lock_guard lock(watchMutex_);
+    watched_.clear();
+  }
+  // The watch thread may be in onJackChange: it is joined here, without the lock held.
+  service_.reset();
+  serviceStopped_ = false;
+  fDevices.clear();
+}
+
+void TMidiDevices::Release() {
+  releasePorts();
+  portsListed();
+}
+
+void TMidiDevices::Rescan() {
+  dropStoppedServices();
+  releasePorts();
+  service_ = std::make_unique<MidiService>(
+      connectMidiService(direction_, [this](const MidiJackWatch& watch, bool serverGone) {
+        onJackChange(watch, serverGone);
+      }));
+  if (auto* probe = service_->probe.get()) {
+    unsigned n = 0;
+    try {
+      n = probe->rtMidi()->getPortCount();
+    } catch (const RtMidiError& e) {
+      SetMidiResult(midiResultFor(e.getType()));
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      std::string raw;
+      try {
+        raw = probe->rtMidi()->getPortName(i);
+        SetMidiResult(probe->takeResult());
+      } catch (const RtMidiError& e) {
+        SetMidiResult(midiResultFor(e.getType()));
+      }
+      // A port that went away while listing has no name any more.
+      if (raw.empty() || isOwnMidiPort(raw)) continue;
+      MidiDeviceEntry entry;
+      entry.name = stableMidiPortName(raw, service_->api);
+      entry.rawName = raw;
+      fDevices.push_back(std::move(entry));
+    }
+  }
+  portsListed();
+  reportMidiService(service_->problem);
+}
+
+void TMidiDevices::CloseAll() {
+  for (int32_t i = 0; i < count(); ++i) Close(i);
+}
+
+bool TMidiDevices::IsOpen(int32_t aDeviceIndex) const { return link(aDeviceIndex) != nullptr; }
+
+RtMidi* TMidiDevices::PortHandle(int32_t aDeviceIndex) const {
+  auto* l = link(aDeviceIndex);
+  return l ? l->rtMidi() : nullptr;
+}
+
+QStringList TMidiDevices::Devices() const {
+  QStringList names;
+  for (const auto& e : fDevices) names << e.name;
+  return names;
+}
+
+int32_t TMidiDevices::indexOf(const QString& name) const {
+  for (int32_t i = 0; i < count(); ++i)
+    if (fDevices[size_t(i)].name == name) return i;
+  return -1;
+}
+
+std::string TMidiDevices::rawName(int32_t aDeviceIndex) const {
+  if (aDeviceIndex < 0 || aDeviceIndex >= count()) return {};
+  return fDevices[size_t(aDeviceIndex)].rawName;
+}
+
+bool TMidiDevices::IsLost(int32_t aDeviceIndex) const {
+  auto* l = link(aDeviceIndex);
+  return l && l->lost;
+}
+
+MidiPortLink* TMidiDevices::link(int32_t aDeviceIndex) const {
+  if (aDeviceIndex < 0 || aDeviceIndex >= count()) return nullptr;
+  return fDevices[size_t(aDeviceIndex)].handle.get();
+}
+
+std::unique_ptr<MidiPortLink> TMidiDevices::prepareOpen(int32_t aDeviceIndex, unsigned& portNumber) {
+  dropStoppedServices();
+  if (!service_ || !service_->probe) {
+    SetMidiResult(kMidiPortNotFound);
+    return nullptr;
+  }
+  const auto& entry = fDevices[size_t(aDeviceIndex)];
+  std::unique_ptr<MidiPortLink> fresh;
+  try {
+    fresh = std::make_unique<MidiPortLink>(direction_, service_->api);
+    // The list may have changed since it was made: look for the port by its name,
+    // the platform's first, then the stable one.
+    RtMidi& rt = *fresh->rtMidi();
+    std::vector<std::string> names(rt.getPortCount());
+    for (unsigned i = 0; i < names.size(); ++i) names[i] = rt.getPortName(i);
+    fresh->takeResult();
+    auto at = std::find(names.begin(), names.end(), entry.rawName);
+    if (at == names.end()) {
+      at = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+        return !n.empty() && stableMidiPortName(n, service_->api) == entry.name;
+      });
+    }
+    if (at == names.end()) {
+      SetMidiResult(kMidiPortNotFound);
+      return nullptr;
+    }
+    portNumber = unsigned(at - names.begin());
+    fresh->peerName = *at;
+  } catch (const RtMidiError& e) {
+    SetMidiResult(midiResultFor(e.getType()));
+    return nullptr;
+  }
+  fresh->index = aDeviceIndex;
+  fresh->name = entry.name;
+  fresh->serial = nextSerial_++;
+  return fresh;
+}
+
+void TMidiDevices::attach(int32_t aDeviceIndex, std::unique_ptr<MidiPortLink> link) {
+  {
+    std::lock_guard lock(watchMutex_);
+    watched_.push_back(link.get());
+  }
+  fDevices[size_t(aDeviceIndex)].handle = std::move(link);
+}
+
+std::unique_ptr<MidiPortLink> TMidiDevices::detach(int32_t aDeviceIndex) {
+  auto link = std::move(fDevices[size_t(aDeviceIndex)].handle);
+  std::lock_guard lock(watchMutex_);
+  watched_.erase(std::remove(watched_.begin(), watched_.end(), link.get()), watched_.end());
+  return link;
+}
+
+void TMidiDevices::markLost(MidiPortLink& link, const QString& reason) {
+  if (link.lost.exchange(true)) return;
+  const QString kind = direction_ == MidiDirection::Input ? QStringLiteral("input") : QStringLiteral("output");
+  LogLine(QStringLiteral("### ERROR: MIDI %1 port lost: %2 (%3)").arg(kind, link.name, reason));
+  notifyLost(link.index, link.serial);
+}
+
+void TMidiDevices::notifyLost(int32_t index, uint64_t serial) {
+  UiDispatch::instance().run([this, alive = std::weak_ptr<int>(alive_), index, serial] {
+    if (!alive.lock()) return;
+    auto* l = link(index);
+    if (l && l->serial == serial && onPortLost_) onPortLost_(index);
+  });
+}
+
+void TMidiDevices::onJackChange(const MidiJackWatch& watch, bool serverGone) {
+  std::lock_guard lock(watchMutex_);
+  for (auto* l : watched_) {
+    if (l->lost) continue;
+    if (serverGone)
+      markLost(*l, QStringLiteral("the JACK server stopped"));
+    else if (!watch.portExists(l->peerName))
+      markLost(*l, QStringLiteral("the port went away"));
+  }
+  if (serverGone) serviceStopped_ = true;
+}
+
+// The list stays, so the owner still finds its lost ports there and closes them.
+void TMidiDevices::dropStoppedService() {
+  if (!serviceStopped_ && !(service_ && service_->watch && !service_->watch->serverAnswers())) return;
+  {
+    std::lock_guard lock(watchMutex_);
+    for (auto* l : watched_) markLost(*l, QStringLiteral("the JACK server stopped"));
+    watched_.clear();
+  }
+  service_.reset();
+  serviceStopped_ = false;
+  for (auto& e : fDevices)
+    if (e.handle) e.handle->releaseRtMidi();
+}
+
+void TMidiDevices::dropStoppedServices() {
+  for (auto* set : liveSets()) set->dropStoppedService();
+}
+
+}  // namespace zarvox

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct _jack_client;
+
+namespace zarvox {
+
+class MidiJackWatch;
+
+// A JACK client of our own that only listens: RtMidi tells nothing when a port or the
+// server goes away, and its output then spins forever once its ring is full.
+class MidiJackWatch {
+public:
+  // Runs on the watch's own thread after ports went away or the server stopped.
+  using Handler = std::function<void(const MidiJackWatch& watch, bool serverGone)>;
+
+  // Null when no JACK server answers (none is started for us).
+  static std::unique_ptr<MidiJackWatch> open(Handler onChange);
+  ~MidiJackWatch();
+  MidiJackWatch(const MidiJackWatch&) = delete;
+  MidiJackWatch& operator=(const MidiJackWatch&) = delete;
+
+  // Safe from the handler.
+  bool portExists(const std::string& fullName) const;
+  // Asks the server itself, so it knows of a stop the notification has not told yet.
+  bool serverAnswers() const;
+
+private:
+  MidiJackWatch(_jack_client* client, Handler onChange);
+  static void onShutdown(void* self);
+  static void onPortRegistration(unsigned portId, int registered, void* self);
+  void signal(bool serverGone);
+  void run();
+
+  _jack_client* client_;
+  Handler onChange_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool changed_ = false;
+  bool serverGone_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace zarvox

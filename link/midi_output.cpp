@@ -1,0 +1,88 @@
+#include "link/midi_output.h"
+
+#include "link/midi_hex_text.h"
+#include "link/midi_input.h"
+#include "link/midi_port_link.h"
+
+#include <algorithm>
+
+namespace zarvox {
+
+TMidiOutput::TMidiOutput() : TMidiDevices(MidiDirection::Output) { Rescan(); }
+
+void TMidiOutput::Open(int32_t aDeviceIndex) {
+  if (aDeviceIndex < 0 || aDeviceIndex >= count() || IsOpen(aDeviceIndex)) return;
+  unsigned number = 0;
+  auto fresh = prepareOpen(aDeviceIndex, number);
+  if (!fresh) return;
+  try {
+    fresh->output()->openPort(number, "out");
+  } catch (const RtMidiError& e) {
+    SetMidiResult(midiResultFor(e.getType()));
+    return;
+  }
+  const uint32_t result = fresh->takeResult();
+  SetMidiResult(result);
+  if (result != kMidiOk) return;
+  attach(aDeviceIndex, std::move(fresh));
+}
+
+void TMidiOutput::Close(int32_t aDeviceIndex) {
+  if (!IsOpen(aDeviceIndex)) return;
+  detach(aDeviceIndex).reset();
+  SetMidiResult(kMidiOk);
+}
+
+void TMidiOutput::Send(int32_t aDeviceIndex, uint8_t aStatus, uint8_t aData1, uint8_t aData2) {
+  auto* l = link(aDeviceIndex);
+  if (!l) return;
+  const uint8_t message[3] = {aStatus, aData1, aData2};
+  transmit(*l, message, sizeof message);
+}
+
+void TMidiOutput::SendSystemReset(int32_t aDeviceIndex) { Send(aDeviceIndex, 0xFF, 0, 0); }
+
+void TMidiOutput::SendAllSoundOff(int32_t aDeviceIndex, uint8_t channel) {
+  Send(aDeviceIndex, uint8_t(0xB0 + channel), 0x78, 0);
+}
+
+void TMidiOutput::SendSysEx(int32_t aDeviceIndex, const QByteArray& aStream) {
+  auto* l = link(aDeviceIndex);
+  if (!l || aStream.isEmpty()) return;
+  const auto* data = reinterpret_cast<const uint8_t*>(aStream.constData());
+  const size_t size = size_t(aStream.size());
+  if (l->api() != RtMidi::UNIX_JACK) {
+    transmit(*l, data, size);
+    return;
+  }
+  for (size_t at = 0; at < size; at += kSysExBufferSize)
+    if (!transmit(*l, data + at, std::min(size - at, size_t(kSysExBufferSize)))) return;
+}
+
+void TMidiOutput::SendSysEx(int32_t aDeviceIndex, const QString& aString) {
+  QByteArray stream;
+  HexTextToStream(aString, stream);
+  SendSysEx(aDeviceIndex, stream);
+}
+
+// Returns whether the bytes went out. Nothing is handed to a lost port: RtMidi's JACK
+// output waits for room in its ring, which a stopped server never makes.
+bool TMidiOutput::transmit(MidiPortLink& l, const uint8_t* data, size_t size) {
+  if (l.lost) {
+    SetMidiResult(kMidiPortLost);
+    return false;
+  }
+  uint32_t result = kMidiOk;
+  try {
+    l.output()->sendMessage(data, size);
+    result = l.takeResult();
+  } catch (const RtMidiError& e) {
+    result = midiResultFor(e.getType());
+  }
+  SetMidiResult(result);
+  if (result == kMidiDriverError || result == kMidiSystemError)
+    markLost(l, QString::fromStdString(l.lastErrorText()));
+  return result == kMidiOk;
+}
+
+}  // namespace zarvox

@@ -1,0 +1,107 @@
+#include "link/midi_service.h"
+
+#include "link/log.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
+namespace zarvox {
+namespace {
+
+bool compiledIn(RtMidi::Api api) {
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+std::unique_ptr<MidiPortLink> makeProbe(MidiDirection direction, RtMidi::Api api, QString& why) {
+  if (!compiledIn(api)) {
+    why = QStringLiteral("not supported by this build");
+    return nullptr;
+  }
+  try {
+    auto probe = std::make_unique<MidiPortLink>(direction, api);
+    if (probe->api() == api) return probe;
+  } catch (const RtMidiError&) {
+    // Its text names the input or output class; the line must read the same for both sets.
+  }
+  why = api == RtMidi::LINUX_ALSA ? QStringLiteral("no sequencer") : QStringLiteral("not available");
+  return nullptr;
+}
+
+}  // namespace
+
+MidiApiChoice midiApiChoiceFromText(const QString& text) {
+  const QString t = text.trimmed().toLower();
+  if (t == u"alsa") return MidiApiChoice::Alsa;
+  if (t == u"jack") return MidiApiChoice::Jack;
+  return MidiApiChoice::Automatic;
+}
+
+MidiApiChoice chosenMidiApi() {
+  const QByteArray env = qgetenv("ZARVOX_MIDI_API");
+  if (!env.isEmpty()) return midiApiChoiceFromText(QString::fromLocal8Bit(env));
+  const QSettings settings(QStringLiteral("Meridane"), QStringLiteral("Zarvox5_Editor"));
+  return midiApiChoiceFromText(settings.value(QStringLiteral("MidiApi")).toString());
+}
+
+QString stableMidiPortName(const std::string& rawName, RtMidi::Api api) {
+  QString name = QString::fromStdString(rawName);
+  if (api == RtMidi::LINUX_ALSA) {
+    static const QRegularExpression kNumbers(QStringLiteral("\\s+\\d+:\\d+$"));
+    name.remove(kNumbers);
+  }
+  return name;
+}
+
+bool isOwnMidiPort(const std::string& rawName) {
+  const std::string client = rawName.substr(0, rawName.find(':'));
+  const std::string own = kMidiClientName;
+  if (client == own) return true;
+  // JACK's names for further clients of the same name: "zarvox5-01".
+  if (client.size() <= own.size() + 1 || client.compare(0, own.size() + 1, own + '-') != 0) return false;
+  return std::all_of(client.begin() + long(own.size()) + 1, client.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler onJackChange) {
+  const MidiApiChoice choice = chosenMidiApi();
+  MidiService s;
+  QStringList why;
+  if (choice != MidiApiChoice::Jack) {
+    QString alsaWhy;
+    s.probe = makeProbe(direction, RtMidi::LINUX_ALSA, alsaWhy);
+    if (s.probe) {
+      s.api = RtMidi::LINUX_ALSA;
+      return s;
+    }
+    why << QStringLiteral("ALSA: ") + alsaWhy;
+  }
+  if (choice != MidiApiChoice::Alsa) {
+    // Our own listening client first: it also tells whether a server runs, without RtMidi
+    // printing its warning, and reports ports and servers that go away.
+    QString jackWhy = QStringLiteral("no server running");
+    s.watch = MidiJackWatch::open(std::move(onJackChange));
+    if (s.watch) s.probe = makeProbe(direction, RtMidi::UNIX_JACK, jackWhy);
+    if (s.probe) {
+      s.api = RtMidi::UNIX_JACK;
+      return s;
+    }
+    s.watch.reset();
+    why << QStringLiteral("JACK: ") + jackWhy;
+  }
+  s.problem = QStringLiteral("### ERROR: No MIDI service (") + why.join(QStringLiteral("; ")) + u')';
+  return s;
+}
+
+void reportMidiService(const QString& problem) {
+  static QString reported;
+  if (problem == reported) return;
+  reported = problem;
+  if (!problem.isEmpty()) LogLine(problem);
+}
+
+}  // namespace zarvox
