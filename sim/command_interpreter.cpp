@@ -32,6 +32,7 @@ Reply number(std::uint64_t value) { return Reply::line(std::to_string(value)); }
 CommandInterpreter::CommandInterpreter(ModuleState& state) : state_(state) {
   addBoardQueries();
   addBlockRequests();
+  addWriteEnable();
 }
 
 void CommandInterpreter::addCommand(std::string_view name, NamedCommand command) {
@@ -75,6 +76,15 @@ void CommandInterpreter::addBlockRequests() {
                         if (parseDecimal(argument, 0) != 0u) return Reply::error("no such EEPROM image");
                         return Reply::data(state_.eeprom());
                       }});
+}
+
+void CommandInterpreter::addWriteEnable() {
+  // Whether later values are kept over power-off. The sim keeps every value alike
+  // (in --state), so only the switch's own syntax is checked.
+  addCommand("WEN", {{}, [](std::string_view argument) {
+                       if (argument != "0" && argument != "1") return Reply::error("bad value");
+                       return Reply::line(std::string(argument));
+                     }});
 }
 
 Reply CommandInterpreter::execute(std::string_view line) {

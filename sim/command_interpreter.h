@@ -24,8 +24,9 @@ struct Reply {
 };
 
 // Text command in, reply out: "n?" reads parameter n, "n=v" stores it, and named
-// commands (the board queries, block requests, later WEN=1, RST=1, ...) are looked up
-// by name first. Shared by every link.
+// commands (the board queries, block requests, WEN=, RST= ...) are looked up by name
+// first. Shared by every link: commands are all added before any link starts, after
+// which execute() may run on several threads at once.
 class CommandInterpreter {
 public:
   using QueryHandler = std::function<Reply()>;
@@ -47,6 +48,7 @@ public:
 private:
   void addBoardQueries();
   void addBlockRequests();
+  void addWriteEnable();
   Reply paramQuery(int n) const;
   Reply paramSet(int n, std::string_view argument);
 

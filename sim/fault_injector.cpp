@@ -2,13 +2,15 @@
 
 namespace zarvox::sim {
 
-FaultInjector::FaultInjector(const FaultOptions& options) : options_(options), random_(options.seed) {}
+FaultInjector::FaultInjector(const FaultOptions& options)
+    : options_(options),
+      random_(options.seed),
+      silence_(options.silence ? options.silence : std::make_shared<LinkSilence>(options.silentAfter)) {}
 
-bool FaultInjector::silent() const { return options_.silentAfter >= 0 && sent_ >= options_.silentAfter; }
+bool FaultInjector::silent() const { return silence_->silent(); }
 
 std::optional<std::uint8_t> FaultInjector::onSend(std::uint8_t byte) {
-  if (silent()) return std::nullopt;
-  ++sent_;
+  if (!silence_->take(1)) return std::nullopt;
   if (random_.chance(options_.dropRate)) return std::nullopt;
   if (random_.chance(options_.corruptRate)) {
     // A non-zero mask, so a corrupted byte always differs.

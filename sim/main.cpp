@@ -1,6 +1,9 @@
 // zarvox5-sim: a software Zarvox.5 module for end-to-end tests and benchmarks.
 #include "activity_log.h"
 #include "command_interpreter.h"
+#include "link_silence.h"
+#include "midi_side.h"
+#include "module_reboot.h"
 #include "module_state.h"
 #include "options.h"
 #include "serial_side.h"
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 
@@ -29,6 +33,12 @@ timespec asTimeout(Clock::duration duration) {
   ts.tv_sec = static_cast<time_t>(nanos / 1'000'000'000LL);
   ts.tv_nsec = static_cast<long>(nanos % 1'000'000'000LL);
   return ts;
+}
+
+// Test fixtures wait for these lines; one printf each keeps them whole.
+void printLine(const QString& line) {
+  std::printf("%s\n", line.toLocal8Bit().constData());
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -54,6 +64,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zarvox5-sim: %s\nTry --help.\n", parsed.message.toLocal8Bit().constData());
     return 2;
   }
+  const auto silence = std::make_shared<LinkSilence>(options.faults.silentAfter);
+  options.faults.silence = silence;
 
   const ActivityLog log(options.verbose);
   ModuleState state(options.identity, options.faults.seed);
@@ -63,18 +75,64 @@ int main(int argc, char** argv) {
     stateFile->load();
   }
   CommandInterpreter interpreter(state);
+  ModuleReboot reboot(std::chrono::milliseconds(options.rebootMs), log);
+  reboot.addCommand(interpreter);
 
-  SerialSide serial(state, interpreter, options, log);
+  std::unique_ptr<SerialSide> serial;
   QString error;
-  if (!serial.open(&error)) {
-    std::fprintf(stderr, "zarvox5-sim: %s\n", error.toLocal8Bit().constData());
-    return 1;
+  if (!options.serialLink.isEmpty()) {
+    serial = std::make_unique<SerialSide>(state, interpreter, options, log);
+    if (!serial->open(&error)) {
+      std::fprintf(stderr, "zarvox5-sim: %s\n", error.toLocal8Bit().constData());
+      return 1;
+    }
   }
-  std::printf("%s\n", serial.ttyPath().toLocal8Bit().constData());
-  std::fflush(stdout);
-  log.activity(QStringLiteral("serving %1 on %2").arg(options.serialLink, serial.ttyPath()));
-  serial.start();
+  std::unique_ptr<MidiSide> midi;
+  if (options.midi.enabled) {
+    midi = std::make_unique<MidiSide>(state, interpreter, options, log);
+    if (!midi->open(&error)) {
+      std::fprintf(stderr, "zarvox5-sim: no MIDI service: %s\n", error.toLocal8Bit().constData());
+      return 1;
+    }
+  }
 
+  // The links go quiet first and the ports go; on the way up, the serial side says it
+  // is back before the ports reappear.
+  reboot.addLink([&silence] { silence->setRebooting(true); },
+                 [&silence, &serial] {
+                   silence->setRebooting(false);
+                   if (serial) serial->announceRestart();
+                 });
+  if (midi) {
+    reboot.addLink(
+        [&midi] {
+          midi->closePorts();
+          printLine(QStringLiteral("midi: off"));
+        },
+        [&midi, &options] {
+          if (midi->reopenPorts()) printLine(QStringLiteral("midi: ") + options.midi.portName);
+        });
+  }
+
+  if (serial) {
+    printLine(serial->ttyPath());
+    log.activity(QStringLiteral("serving %1 on %2").arg(options.serialLink, serial->ttyPath()));
+    serial->start();
+  }
+  if (midi) {
+    printLine(QStringLiteral("midi: ") + options.midi.portName);
+    log.activity(QStringLiteral("serving MIDI ports \"%1\" on %2").arg(options.midi.portName, midi->serviceName()));
+    midi->start();
+  }
+  reboot.start();
+
+  const auto turnKnob = [&] {
+    const KnobTurn turn = state.turnKnob();
+    if (serial) serial->announceKnobTurn(turn);
+    if (midi) midi->announceKnobTurn(turn);
+  };
+  int exitCode = 0;
+  bool midiGone = false;
   const auto knobEvery = std::chrono::milliseconds(options.knobEveryMs);
   auto nextKnob = options.knobEveryMs > 0 ? Clock::now() + knobEvery : Clock::time_point::max();
   for (bool running = true; running;) {
@@ -87,26 +145,40 @@ int main(int argc, char** argv) {
         running = false;
         break;
       case SIGUSR1:
-        serial.announceKnobTurn(state.turnKnob());
+        turnKnob();
         break;
       case SIGUSR2:
         log.activity(QStringLiteral("restart notice"));
-        serial.announceRestart();
+        if (serial) serial->announceRestart();
         break;
       default:  // timeout or EINTR
         break;
     }
     now = Clock::now();
     if (now >= nextKnob) {
-      serial.announceKnobTurn(state.turnKnob());
+      turnKnob();
       // Fixed cadence, but no burst of turns to catch up after a stall.
       nextKnob = std::max(nextKnob + knobEvery, now);
+    }
+    if (midi && !midiGone && midi->lost()) {
+      // A module unplugged from a MIDI service that is gone; the cable may still serve.
+      midi->stop();
+      midiGone = true;
+      if (!serial) {
+        log.warning(QStringLiteral("no MIDI service left; stopping"));
+        exitCode = 1;
+        running = false;
+      } else {
+        log.warning(QStringLiteral("MIDI side closed; the serial side goes on"));
+      }
     }
     if (stateFile) stateFile->saveIfDue(now);
   }
 
-  serial.stop();
+  reboot.stop();
+  if (midi) midi->stop();
+  if (serial) serial->stop();
   if (stateFile) stateFile->saveNow();
   log.activity(QStringLiteral("stopped"));
-  return 0;
+  return exitCode;
 }

@@ -88,10 +88,21 @@ std::vector<std::uint8_t> ModuleState::params(int first, int count) const {
 
 std::vector<std::uint8_t> ModuleState::flashBlock(int block) const {
   assert(block >= 0 && block < kFlashBlockCount);
+  return flash(static_cast<std::size_t>(block) * kFlashBlockSize, kFlashBlockSize);
+}
+
+std::vector<std::uint8_t> ModuleState::flash(std::size_t offset, std::size_t count) const {
+  assert(offset <= kFlashSize && count <= kFlashSize - offset);
   std::lock_guard lock(mutex_);
-  const auto begin = contents_.flash.begin() +
-                     static_cast<std::ptrdiff_t>(block) * static_cast<std::ptrdiff_t>(kFlashBlockSize);
-  return {begin, begin + static_cast<std::ptrdiff_t>(kFlashBlockSize)};
+  const auto begin = contents_.flash.begin() + static_cast<std::ptrdiff_t>(offset);
+  return {begin, begin + static_cast<std::ptrdiff_t>(count)};
+}
+
+void ModuleState::writeFlash(std::size_t offset, const std::uint8_t* data, std::size_t count) {
+  assert(offset <= kFlashSize && count <= kFlashSize - offset);
+  std::lock_guard lock(mutex_);
+  std::copy(data, data + count, contents_.flash.begin() + static_cast<std::ptrdiff_t>(offset));
+  ++revision_;
 }
 
 std::vector<std::uint8_t> ModuleState::eeprom() const {

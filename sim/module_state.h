@@ -25,6 +25,9 @@ public:
   static constexpr int kFlashBlockCount = 8192;
   static constexpr std::size_t kFlashBlockSize = 512;
   static constexpr std::size_t kFlashSize = kFlashBlockSize * kFlashBlockCount;
+  // Uploads write the same flash in larger blocks.
+  static constexpr std::size_t kWriteBlockSize = 4096;
+  static constexpr int kWriteBlockCount = static_cast<int>(kFlashSize / kWriteBlockSize);
   static constexpr std::size_t kEepromSize = 4096;
   static constexpr int kEepromMagicParam = 1511;
   static constexpr std::uint8_t kEepromMagic = 165;
@@ -47,6 +50,9 @@ public:
   // Numbers past the table read as 0, as the module's frame reader does.
   std::vector<std::uint8_t> params(int first, int count) const;
   std::vector<std::uint8_t> flashBlock(int block) const;
+  // Any stretch of the flash; the caller keeps it inside kFlashSize.
+  std::vector<std::uint8_t> flash(std::size_t offset, std::size_t count) const;
+  void writeFlash(std::size_t offset, const std::uint8_t* data, std::size_t count);
   std::vector<std::uint8_t> eeprom() const;
 
   // Moves one of the upper drawbars to a different position and stores it.

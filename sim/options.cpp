@@ -35,15 +35,39 @@ std::optional<std::uint32_t> parseFpgaDate(const QString& text) {
   return static_cast<std::uint32_t>(text.toULong(nullptr, 16));
 }
 
+std::optional<MidiApi> parseMidiApi(const QString& text) {
+  const QString name = text.trimmed().toLower();
+  if (name == u"alsa") return MidiApi::Alsa;
+  if (name == u"jack") return MidiApi::Jack;
+  return std::nullopt;
+}
+
+// The port name after --midi is optional, which the parser cannot express: a bare
+// --midi gets the default name, and a following word that is no option becomes it.
+QStringList withMidiValue(const QStringList& arguments, const QString& defaultName) {
+  QStringList out;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (i == 0 || (argument != u"--midi" && argument != u"-midi")) {
+      out << argument;
+      continue;
+    }
+    const bool nameFollows = i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-'));
+    out << QStringLiteral("--midi=") + (nameFollows ? arguments[++i] : defaultName);
+  }
+  return out;
+}
+
 }  // namespace
 
 ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Software Zarvox.5 sound module. Serves the module's serial link on a pseudo-terminal\n"
-      "(57600 8N1 command lines, value frames and paced blocks) for tests and benchmarks.\n"
-      "Signals: SIGUSR1 turns a knob (unsolicited value frame), SIGUSR2 sends the restart\n"
-      "line, SIGTERM/SIGINT end it cleanly."));
+      "(57600 8N1 command lines, value frames and paced blocks) and its SysEx dialect on\n"
+      "virtual MIDI ports, from one module, for tests and benchmarks. Give at least one link.\n"
+      "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event), SIGUSR2\n"
+      "sends the restart line, SIGTERM/SIGINT end it cleanly."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
@@ -55,6 +79,22 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
                      "replaced, any other file is refused). The terminal is printed as the first "
                      "line of stdout."),
       QStringLiteral("PATH"));
+  const QCommandLineOption midi(
+      QStringLiteral("midi"),
+      QStringLiteral("Open a virtual MIDI input and output port, both named NAME (optional; default "
+                     "\"Zarvox MIDI 1\"), and answer SysEx requests on them. Prints \"midi: NAME\" "
+                     "each time the ports appear and \"midi: off\" when a reboot removes them."),
+      QStringLiteral("NAME"));
+  const QCommandLineOption api(
+      QStringLiteral("api"),
+      QStringLiteral("MIDI service: alsa or jack. Default: ZARVOX_MIDI_API, else ALSA where "
+                     "/dev/snd/seq exists and JACK otherwise."),
+      QStringLiteral("API"));
+  const QCommandLineOption rebootMs(
+      QStringLiteral("reboot-ms"),
+      QStringLiteral("How long the module is away after RST=1 (default 3000): its MIDI ports are "
+                     "gone and the serial link is quiet."),
+      QStringLiteral("MS"));
   const QCommandLineOption baud(
       QStringLiteral("baud"),
       QStringLiteral("Give every byte its wire time at RATE (57600 or 9600, 10 bits a byte) in "
@@ -109,11 +149,14 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       QStringLiteral("Seed for every random choice (faults, knob turns); fixed by default."),
       QStringLiteral("S"));
   const QCommandLineOption dropRate(
-      QStringLiteral("drop-rate"), QStringLiteral("Drop each sent byte with probability P."),
+      QStringLiteral("drop-rate"),
+      QStringLiteral("Drop each sent serial byte, and each whole MIDI message, with probability P."),
       QStringLiteral("P"));
   const QCommandLineOption corruptRate(
       QStringLiteral("corrupt-rate"),
-      QStringLiteral("Flip bits of each sent byte with probability P."), QStringLiteral("P"));
+      QStringLiteral("Flip bits of each sent serial byte, and of one data byte of each MIDI message "
+                     "(kept below 80 hex), with probability P."),
+      QStringLiteral("P"));
   const QCommandLineOption nakRate(
       QStringLiteral("nak-rate"),
       QStringLiteral("Answer a share P of valid read requests with NAK."), QStringLiteral("P"));
@@ -125,14 +168,18 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       QStringLiteral("Give the first N reply frames a wrong checksum."), QStringLiteral("N"));
   const QCommandLineOption silentAfter(
       QStringLiteral("silent-after"),
-      QStringLiteral("After N bytes sent in total, send nothing and ignore input (the terminal "
-                     "stays open)."),
+      QStringLiteral("After N bytes sent in total on all links, send nothing and ignore input (the "
+                     "terminal and the MIDI ports stay open). A MIDI message that does not fit "
+                     "whole is not sent."),
       QStringLiteral("N"));
+  const QCommandLineOption dropFirstReplies(
+      QStringLiteral("drop-first-replies"),
+      QStringLiteral("Never send the first N MIDI replies (news is not counted)."), QStringLiteral("N"));
 
-  parser.addOptions({serialLink, baud, state, knobEvery, ackTimeout, verbose, firmware, owner,
-                     fpgaDate, serialNumber, noShadow, scanType, scanVersion, finalized, dspVersion,
-                     seed, dropRate, corruptRate, nakRate, nakFirst, corruptFirstFrames,
-                     silentAfter});
+  parser.addOptions({serialLink, midi, api, rebootMs, baud, state, knobEvery, ackTimeout, verbose,
+                     firmware, owner, fpgaDate, serialNumber, noShadow, scanType, scanVersion,
+                     finalized, dspVersion, seed, dropRate, corruptRate, nakRate, nakFirst,
+                     corruptFirstFrames, silentAfter, dropFirstReplies});
 
   ParseResult result;
   const auto fail = [&result](const QString& message) {
@@ -141,7 +188,7 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     return result;
   };
 
-  if (!parser.parse(arguments)) return fail(parser.errorText());
+  if (!parser.parse(withMidiValue(arguments, options.midi.portName))) return fail(parser.errorText());
   if (parser.isSet(help)) {
     result.action = ParseResult::Action::ShowHelp;
     result.message = parser.helpText();
@@ -151,7 +198,30 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     return fail(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
   options.serialLink = parser.value(serialLink);
-  if (options.serialLink.isEmpty()) return fail(QStringLiteral("--serial-link PATH is required"));
+  options.midi.enabled = parser.isSet(midi);
+  if (options.serialLink.isEmpty() && !options.midi.enabled)
+    return fail(QStringLiteral("give --serial-link PATH, --midi [NAME] or both"));
+  if (options.midi.enabled) {
+    const QString name = parser.value(midi);
+    if (name.isEmpty()) return fail(QStringLiteral("--midi needs a port name when one is given"));
+    // JACK joins client and port names with ':'.
+    if (name.contains(QLatin1Char(':')) || name.size() > 64)
+      return fail(QStringLiteral("--midi takes a name of at most 64 characters without ':'"));
+    options.midi.portName = name;
+  }
+  const QByteArray apiFromEnvironment = qgetenv("ZARVOX_MIDI_API");
+  if (parser.isSet(api)) {
+    const auto choice = parseMidiApi(parser.value(api));
+    if (!choice) return fail(QStringLiteral("--api takes alsa or jack"));
+    options.midi.api = *choice;
+  } else if (const auto choice = parseMidiApi(QString::fromLocal8Bit(apiFromEnvironment))) {
+    options.midi.api = *choice;
+  }
+  if (parser.isSet(rebootMs)) {
+    const auto ms = parseUnsigned(parser.value(rebootMs), 10, 600000);
+    if (!ms) return fail(QStringLiteral("--reboot-ms takes milliseconds"));
+    options.rebootMs = static_cast<int>(*ms);
+  }
 
   if (parser.isSet(baud)) {
     const auto rate = parseUnsigned(parser.value(baud), 10, 1000000);
@@ -229,7 +299,9 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     *target = *rate;
   }
   const std::pair<const QCommandLineOption*, int*> counts[] = {
-      {&nakFirst, &faults.nakFirst}, {&corruptFirstFrames, &faults.corruptFirstFrames}};
+      {&nakFirst, &faults.nakFirst},
+      {&corruptFirstFrames, &faults.corruptFirstFrames},
+      {&dropFirstReplies, &faults.dropFirstReplies}};
   for (const auto& [option, target] : counts) {
     if (!parser.isSet(*option)) continue;
     const auto count = parseUnsigned(parser.value(*option), 10, 1000000000);

@@ -5,11 +5,14 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 namespace zarvox::sim {
 
-// Deliberate misbehaviour of the module's outgoing link, the same for any transport
-// (the serial side now, MIDI later). All random choices follow `seed`.
+class LinkSilence;
+
+// Deliberate misbehaviour of the module's outgoing links. The serial side applies the
+// rates to bytes, the MIDI side to whole messages. All random choices follow `seed`.
 struct FaultOptions {
   std::uint64_t seed = 0x5A52564F58ULL;
   double dropRate = 0.0;
@@ -19,10 +22,28 @@ struct FaultOptions {
   int corruptFirstFrames = 0;
   // Negative: never falls silent.
   std::int64_t silentAfter = -1;
+  // MIDI replies (not news) that are never sent, counted from the start.
+  int dropFirstReplies = 0;
+  // The links' common silence; made by main() from silentAfter before any link starts.
+  std::shared_ptr<LinkSilence> silence;
+};
+
+enum class MidiApi { Automatic, Alsa, Jack };
+
+struct MidiOptions {
+  bool enabled = false;
+  // Both virtual ports carry this name; the program preselects ports named "Zarvox MIDI ...".
+  QString portName = QStringLiteral("Zarvox MIDI 1");
+  // Automatic: ALSA where the sequencer device exists, JACK otherwise.
+  MidiApi api = MidiApi::Automatic;
 };
 
 struct SimOptions {
+  // Empty: no serial side.
   QString serialLink;
+  MidiOptions midi;
+  // How long a reboot keeps the module away from its links.
+  int rebootMs = 3000;
   // 0 runs at full speed; otherwise bytes take their wire time at this rate.
   int baud = 0;
   QString statePath;
