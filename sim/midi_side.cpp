@@ -142,6 +142,8 @@ void MidiSide::send(sysex::Message message, bool isReply) {
     return;
   }
   std::lock_guard lock(portsMutex_);
+  // RtMidi's JACK output waits for room in its ring for ever once the server is gone.
+  if (lost_) return;
   QString error;
   if (ports_ && ports_->isOpen() && !ports_->send(message, &error))
     log_.warning(QStringLiteral("MIDI send failed: %1").arg(error));
