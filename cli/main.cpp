@@ -1,68 +1,42 @@
-// zarvox5-cli: talks to a module over the serial cable without windows.
+// zarvox5-cli: the module's operations from a shell, over the serial cable or MIDI.
+#include "cli/cli_chooser.h"
+#include "cli/cli_commands.h"
 #include "cli/stderr_log.h"
+#include "link/command_layer.h"
 #include "link/link_state.h"
-#include "link/reply_parse.h"
-#include "link/serial_frames.h"
+#include "link/midi_port_management.h"
 #include "link/serial_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 
 using namespace zarvox;
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-int fail(const QString& reason) {
-  std::fprintf(stderr, "zarvox5-cli: %s\n", reason.toLocal8Bit().constData());
-  return kExitFailure;
+QString toolHelp() {
+  QString text = QStringLiteral(
+      "Usage: zarvox5-cli [--serial SERIAL|PATH | --midi NAME] [--log] COMMAND [ARGS]\n\n"
+      "Talks to a Zarvox.5 module. Without --serial or --midi it uses the preselected Zarvox MIDI ports.\n\n"
+      "Commands:\n");
+  for (const auto& c : cliCommands())
+    text += QStringLiteral("  %1 %2\n      %3\n").arg(c.name, c.arguments, c.summary);
+  text += QStringLiteral(
+      "\nOptions:\n"
+      "  --serial SERIAL|PATH  a serial number from 'ports', or a device path such as /dev/ttyUSB0\n"
+      "  --midi NAME           the MIDI input and output ports whose names contain NAME\n"
+      "  --log                 print the program's log lines to stderr\n"
+      "  -o FILE               the file to write (flash-block, eeprom)\n"
+      "  -h, --help            this text; 'zarvox5-cli COMMAND --help' for one command\n"
+      "\nExit codes: 0 success, 1 failure (reason on stderr), 2 wrong arguments.\n");
+  return text;
 }
 
-// Opens the cable whose serial number or device path is `which` and waits for the prompt.
-bool connectSerial(const QString& which) {
-  if (QFileInfo(which).isAbsolute()) {
-    QByteArray ports = qgetenv("ZARVOX_SERIAL_PORTS");
-    qputenv("ZARVOX_SERIAL_PORTS", ports.isEmpty() ? which.toLocal8Bit() : ports + ':' + which.toLocal8Bit());
-  }
-  RefreshFtdiDevices();
-  const auto& rows = linkState().FtdiDevices;
-  for (int row = 0; row < int(rows.size()); ++row) {
-    if (rows[row].serialNumber != which.toLocal8Bit()) continue;
-    if (!OpenFtdiDevice(row)) return false;
-    SetLineSpeed(57600);
-    if (SyncPrompt()) {
-      linkState().FtdiOpen = true;
-      return true;
-    }
-    LogLine("### ERROR: Sync failed");
-    CloseFtdiDevice();
-    return false;
-  }
-  LogLine(QStringLiteral("### ERROR: No serial device %1 found!").arg(which));
-  return false;
-}
-
-int runCmd(const QString& text) {
-  if (!SendLineAwaitPrompt(text, 1000)) return fail(QStringLiteral("no reply to \"%1\"").arg(text));
-  std::printf("%s\n", linkState().LastSerialReply.toLocal8Bit().constData());
-  return linkState().LastSerialReply.contains(QLatin1String("ERR")) ? kExitFailure : 0;
-}
-
-int runValues(int first, int count) {
-  SetParamReceivedHandler([](int32_t p, int32_t v) {
-    std::printf("%d=%d\n", p, v);
-    std::fflush(stdout);
-  });
-  // One frame carries at most 256 values.
-  for (int at = first; at < first + count; at += 128) {
-    if (!ReadValueFrame(at, std::min(128, first + count - at)))
-      return fail(QStringLiteral("reading values from #%1 failed").arg(at));
-  }
-  return 0;
+int usage(const QString& problem) {
+  if (!problem.isEmpty()) std::fprintf(stderr, "zarvox5-cli: %s\n\n", problem.toLocal8Bit().constData());
+  std::fprintf(stderr, "%s", toolHelp().toLocal8Bit().constData());
+  return kExitUsage;
 }
 
 }  // namespace
@@ -72,40 +46,47 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("zarvox5-cli"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Talks to a Zarvox.5 module.\n\nCommands:\n"
-      "  cmd TEXT             send a command line, print the reply line\n"
-      "  values FIRST COUNT   read COUNT values from parameter FIRST, print number=value lines"));
-  parser.addHelpOption();
-  QCommandLineOption serialOpt(QStringLiteral("serial"), QStringLiteral("Serial number or device path of the cable."),
-                               QStringLiteral("SERIAL|PATH"));
-  QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Print the program's log lines to stderr."));
-  parser.addOption(serialOpt);
-  parser.addOption(logOpt);
-  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("cmd or values"));
-  if (!parser.parse(app.arguments())) {
-    std::fprintf(stderr, "%s\n%s", parser.errorText().toLocal8Bit().constData(), parser.helpText().toLocal8Bit().constData());
-    return kExitUsage;
-  }
-  if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+  const QCommandLineOption serialOpt(QStringLiteral("serial"), QString(), QStringLiteral("SERIAL|PATH"));
+  const QCommandLineOption midiOpt(QStringLiteral("midi"), QString(), QStringLiteral("NAME"));
+  const QCommandLineOption logOpt(QStringLiteral("log"));
+  const QCommandLineOption outOpt(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
+  const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  parser.addOptions({serialOpt, midiOpt, logOpt, outOpt, helpOpt});
+  if (!parser.parse(app.arguments())) return usage(parser.errorText());
 
-  const QStringList args = parser.positionalArguments();
-  const QString command = args.value(0);
-  const bool validCmd = command == QLatin1String("cmd") && args.size() == 2;
-  bool firstOk = false, countOk = false;
-  const int first = args.value(1).toInt(&firstOk);
-  const int count = args.value(2).toInt(&countOk);
-  const bool validValues = command == QLatin1String("values") && args.size() == 3 && firstOk && countOk &&
-                           first >= 0 && count > 0 && first + count <= 65536;
-  if (!parser.isSet(serialOpt) || (!validCmd && !validValues)) {
-    std::fprintf(stderr, "%s", parser.helpText().toLocal8Bit().constData());
-    return kExitUsage;
+  QStringList args = parser.positionalArguments();
+  if (args.isEmpty()) {
+    if (parser.isSet(helpOpt)) {
+      std::printf("%s", toolHelp().toLocal8Bit().constData());
+      return kExitOk;
+    }
+    return usage(QStringLiteral("no command given"));
   }
+  const CliCommand* command = findCliCommand(args.takeFirst());
+  if (!command) return usage(QStringLiteral("unknown command"));
+  if (parser.isSet(helpOpt)) {
+    std::printf("Usage: zarvox5-cli [link options] %s %s\n  %s\n", command->name.toLocal8Bit().constData(),
+                command->arguments.toLocal8Bit().constData(), command->summary.toLocal8Bit().constData());
+    return kExitOk;
+  }
+  if (args.size() < command->minArgs || args.size() > command->maxArgs)
+    return usage(QStringLiteral("%1 takes: %2").arg(command->name, command->arguments));
+  if (command->needsOutput != parser.isSet(outOpt))
+    return usage(command->needsOutput ? QStringLiteral("%1 needs -o FILE").arg(command->name)
+                                      : QStringLiteral("%1 writes no file").arg(command->name));
+  if (parser.isSet(serialOpt) && parser.isSet(midiOpt)) return usage(QStringLiteral("use --serial or --midi, not both"));
 
   StderrLog stderrLog;
   if (parser.isSet(logOpt)) AttachLogView(&stderrLog);
-  if (!connectSerial(parser.value(serialOpt))) return fail(QStringLiteral("no module answers on ") + parser.value(serialOpt));
-  const int rc = validCmd ? runCmd(args[1]) : runValues(first, count);
+
+  if (!command->needsLink) return command->run(args, {});
+
+  CliChooser chooser(parser.value(serialOpt), parser.value(midiOpt));
+  chooser.addSerialPathToPortList();
+  if (!ConnectDevice(chooser)) return cliFail(QStringLiteral("no module answers (see --log)"));
+  linkState().Connected = true;
+  const int rc = command->run(args, parser.value(outOpt));
+  CloseMidiPorts();
   CloseFtdiDevice();
   return rc;
 }

@@ -1,0 +1,143 @@
+#include "cli/cli_commands.h"
+
+#include "link/command_layer.h"
+#include "link/link_state.h"
+#include "link/midi_port_checks.h"
+#include "link/midi_port_management.h"
+#include "link/midi_ports.h"
+#include "link/serial_line.h"
+#include "link/wait.h"
+
+#include <QSaveFile>
+#include <cstdio>
+#include <set>
+
+using namespace zarvox;
+
+int cliFail(const QString& reason) {
+  std::fprintf(stderr, "zarvox5-cli: %s\n", reason.toLocal8Bit().constData());
+  return kExitFailure;
+}
+
+namespace {
+
+constexpr int kReplyMs = 1000;
+
+void printLine(const QString& text) {
+  std::printf("%s\n", text.toLocal8Bit().constData());
+  std::fflush(stdout);
+}
+
+bool toInt(const QString& text, int& out, int low, int high) {
+  bool ok = false;
+  out = text.toInt(&ok);
+  return ok && out >= low && out <= high;
+}
+
+int writeBlock(const QString& file, int size) {
+  QSaveFile out(file);
+  const auto* data = reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data());
+  if (!out.open(QIODevice::WriteOnly) || out.write(data, size) != size || !out.commit())
+    return cliFail(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+  return kExitOk;
+}
+
+int runPorts(const QStringList&, const QString&) {
+  RefreshFtdiDevices();
+  const auto& rows = linkState().FtdiDevices;
+  printLine(QStringLiteral("Serial devices:"));
+  for (int i = 0; i < int(rows.size()); ++i)
+    printLine(QStringLiteral("  Device %1  %2  %3")
+                  .arg(i)
+                  .arg(QString::fromLocal8Bit(rows[i].serialNumber), QString::fromLocal8Bit(rows[i].description)));
+  MidiInputPorts().Rescan();
+  MidiOutputPorts().Rescan();
+  AutoSelectPorts();
+  for (auto [title, checks] : {std::pair{"MIDI inputs:", &midiInputChecks()}, std::pair{"MIDI outputs:", &midiOutputChecks()}}) {
+    printLine(QString::fromLatin1(title));
+    for (int line = 0; line < checks->count(); ++line)
+      printLine(QStringLiteral("  %1 %2  %3").arg(checks->isChecked(line) ? u'*' : u' ').arg(line).arg(checks->name(line)));
+  }
+  return kExitOk;
+}
+
+int runCmd(const QStringList& args, const QString&) {
+  QString reply;
+  const bool ok = SendCmd(args[0], kReplyMs, reply);
+  printLine(reply);
+  return ok ? kExitOk : cliFail(QStringLiteral("the module answered \"%1\"").arg(reply));
+}
+
+int runGet(const QStringList& args, const QString&) {
+  int param = 0;
+  if (!toInt(args[0], param, 0, 16383)) return cliFail(QStringLiteral("not a parameter number: ") + args[0]);
+  QString reply;
+  if (!QueryParam(param, kReplyMs, reply)) return cliFail(QStringLiteral("no reply for #%1").arg(param));
+  printLine(reply);
+  return kExitOk;
+}
+
+int runSet(const QStringList& args, const QString&) {
+  int param = 0, value = 0;
+  if (!toInt(args[0], param, 0, 16383) || !toInt(args[1], value, -8192, 16383))
+    return cliFail(QStringLiteral("set needs a parameter number and a value"));
+  QString reply;
+  if (!SetParam(param, value, kReplyMs, reply)) return cliFail(QStringLiteral("setting #%1 failed: %2").arg(param).arg(reply));
+  return kExitOk;
+}
+
+int runValues(const QStringList& args, const QString&) {
+  int first = 0, count = 0;
+  if (!toInt(args[0], first, 0, 16383) || !toInt(args[1], count, 1, 16384 - first))
+    return cliFail(QStringLiteral("values needs a first parameter number and a count"));
+  std::set<int> seen;
+  SetParamReceivedHandler([&seen, first, count](int32_t p, int32_t v) {
+    if (p < first || p >= first + count) return;
+    seen.insert(p);
+    printLine(QStringLiteral("%1=%2").arg(p).arg(v));
+  });
+  constexpr int kChunk = 128;
+  for (int at = first; at < first + count; at += kChunk) {
+    const int n = std::min(kChunk, first + count - at);
+    ReadParamBlock(at, n);
+    // Over MIDI the reply comes in several messages; the wait ends at the first.
+    const Deadline deadline(n * 25 + 500);
+    while (!deadline.passed() && int(std::distance(seen.lower_bound(at), seen.lower_bound(at + n))) < n) WaitMs(5);
+  }
+  SetParamReceivedHandler({});
+  if (int(seen.size()) < count) return cliFail(QStringLiteral("%1 of %2 values arrived").arg(seen.size()).arg(count));
+  return kExitOk;
+}
+
+int runFlashBlock(const QStringList& args, const QString& file) {
+  int block = 0;
+  if (!toInt(args[0], block, 0, 8191)) return cliFail(QStringLiteral("not a block number: ") + args[0]);
+  if (!ReadFlashBlock(block)) return cliFail(QStringLiteral("reading block %1 failed").arg(block));
+  return writeBlock(file, 512);
+}
+
+int runEeprom(const QStringList&, const QString& file) {
+  if (!ReadEepromImage()) return cliFail(QStringLiteral("reading the EEPROM image failed"));
+  return writeBlock(file, 4096);
+}
+
+}  // namespace
+
+const QList<CliCommand>& cliCommands() {
+  static const QList<CliCommand> commands = {
+      {"ports", "", "list the serial devices and MIDI ports; * marks the preselected ports", 0, 0, false, false, runPorts},
+      {"cmd", "TEXT", "send a command line, print the reply", 1, 1, false, true, runCmd},
+      {"get", "N", "print the value of parameter N", 1, 1, false, true, runGet},
+      {"set", "N V", "set parameter N to V", 2, 2, false, true, runSet},
+      {"values", "FIRST COUNT", "read COUNT values from FIRST, print number=value lines as they arrive", 2, 2, false, true, runValues},
+      {"flash-block", "N -o FILE", "save data-flash block N (512 bytes)", 1, 1, true, true, runFlashBlock},
+      {"eeprom", "-o FILE", "save the EEPROM image (4096 bytes)", 0, 0, true, true, runEeprom},
+  };
+  return commands;
+}
+
+const CliCommand* findCliCommand(const QString& name) {
+  for (const auto& c : cliCommands())
+    if (c.name == name) return &c;
+  return nullptr;
+}

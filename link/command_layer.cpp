@@ -1,0 +1,205 @@
+#include "link/command_layer.h"
+
+#include "link/link_state.h"
+#include "link/log.h"
+#include "link/midi_port_checks.h"
+#include "link/midi_port_management.h"
+#include "link/midi_ports.h"
+#include "link/reply_parse.h"
+#include "link/serial_frames.h"
+#include "link/serial_line.h"
+#include "link/sysex_messages.h"
+#include "link/wait.h"
+
+namespace zarvox {
+
+bool SendCmd(const QString& command, int timeoutMs, QString& reply) {
+  if (command.startsWith(u'/')) return true;  // a comment line
+  auto& s = linkState();
+  s.LastSerialReply.clear();
+  s.setSysExReplyText({});
+  bool result = true;
+  if (s.MidiOpen) {
+    SysExCmdString(command);
+    WaitSysExReply(timeoutMs, true);
+    reply = QString::fromLatin1(s.sysExReplyText());
+    if (reply.contains(QLatin1String("ERR"))) result = false;
+  }
+  if (s.FtdiOpen) {
+    SendLineAwaitPrompt(command, timeoutMs);
+    reply = s.LastSerialReply;
+    if (reply.contains(QLatin1String("ERR"))) result = false;
+  }
+  return result;
+}
+
+void SendCmdNoReply(const QString& command, int timeoutMs) {
+  QString reply;
+  SendCmd(command, timeoutMs, reply);
+}
+
+void SendCmdDefault(const QString& command) { SendCmdNoReply(command, 200); }
+
+bool QueryParam(int param, int timeoutMs, QString& reply) {
+  auto& s = linkState();
+  reply.clear();
+  bool result = false;
+  if (s.FtdiOpen) {
+    result = SendLineAwaitPrompt(QString::number(param) + u'?', timeoutMs);
+    reply = s.LastSerialReply;
+  }
+  if (s.MidiOpen) {
+    SysExRequestParamText(param);
+    result = WaitSysExReply(timeoutMs, false);
+    reply = QString::fromLatin1(s.sysExReplyText());
+  }
+  return result;
+}
+
+bool SetParam(int param, int value, int timeoutMs, QString& reply) {
+  auto& s = linkState();
+  reply.clear();
+  const QString command = QString::number(param) + u'=' + QString::number(value);
+  bool result = false;
+  if (s.FtdiOpen) {
+    result = SendLineAwaitPrompt(command, timeoutMs);
+    reply = s.LastSerialReply;
+  }
+  if (s.MidiOpen) {
+    SysExSetValue(param, value);
+    result = WaitSysExReply(timeoutMs, false);
+    reply = QString::fromLatin1(s.sysExReplyText());
+  }
+  // A reply that starts with "ERR" or mentions the SD card is not counted as an error.
+  const qsizetype err = reply.indexOf(QLatin1String("ERR"));
+  if (err >= 1 && !reply.contains(QLatin1String("SD"))) {
+    LogLine(QStringLiteral("# ERROR on Cmd: ") + command + QStringLiteral(" -> ") + reply);
+    return false;
+  }
+  return result;
+}
+
+void ReadParamBlock(int first, int count) {
+  auto& s = linkState();
+  if (s.FtdiOpen) ReadValueFrame(first, count);
+  if (s.MidiOpen) {
+    SysExRequestGroup(first, count);
+    WaitSysExReply(count * 25 + 150, true);
+  }
+}
+
+bool ReadFlashBlock(int block) {
+  auto& s = linkState();
+  bool result = false;
+  if (s.FtdiOpen) result = ReceiveDataFlashBlock(QStringLiteral("8702=") + QString::number(block), 512);
+  if (s.MidiOpen) {
+    SysExRequestBlock(block, 512);
+    result = WaitSysExReply(2000, true);
+  }
+  return result;
+}
+
+bool ReadEepromImage() {
+  auto& s = linkState();
+  bool result = false;
+  if (s.FtdiOpen) result = ReceiveDataFlashBlock(QStringLiteral("8701=0"), 4096);
+  if (s.MidiOpen) {
+    SysExRequestEeprom(4096);
+    result = WaitSysExReply(5000, true);
+  }
+  return result;
+}
+
+bool VerifyLink(int retries) {
+  auto& s = linkState();
+  bool result = false;
+  QString reply;
+  if (s.FtdiOpen) {
+    for (int attempt = 0; attempt <= retries; ++attempt) {
+      const bool ok = SyncPrompt();
+      if (ok) {
+        SendCmd(QStringLiteral("254?"), 200, reply);
+        if (reply.contains(QLatin1String("Zarvox"))) return true;
+      }
+      if (attempt >= 1) LogLine(QStringLiteral("# Communication verify, retry #") + QString::number(attempt));
+      // A module that answers the prompt but never names itself is still accepted.
+      result = ok;
+    }
+  }
+  if (s.MidiOpen) {
+    for (int attempt = 0; attempt <= retries; ++attempt) {
+      WaitSysExReply(100, false);
+      SendCmd(QStringLiteral("254?"), 200, reply);
+      const bool found = reply.contains(QLatin1String("Zarvox"));
+      WaitMs(100);
+      SendCmd(QStringLiteral("1511?"), 200, reply);
+      result = found;
+      if (found) {
+        if (ParseLeadingInt(reply) != 165) LogLine(QStringLiteral("# WARNING: EEPROM magic flag invalid."));
+        return result;
+      }
+      WaitMs(retries * 50 + 200);
+      if (attempt >= 1) LogLine(QStringLiteral("# Communication verify, retry #") + QString::number(attempt));
+    }
+  }
+  return result;
+}
+
+bool ConnectDevice(DeviceChooser& chooser) {
+  auto& s = linkState();
+  RefreshFtdiDevices();
+  QList<QStringList> rows;
+  for (int i = 0; i < int(s.FtdiDevices.size()); ++i)
+    rows.append({QStringLiteral("Device ") + QString::number(i), QString::fromLocal8Bit(s.FtdiDevices[i].serialNumber),
+                 QString::fromLocal8Bit(s.FtdiDevices[i].description)});
+  int selectedRow = rows.isEmpty() ? -1 : 0;
+
+  s.MidiInSelected = s.MidiOutSelected = s.Connected = s.MidiOpen = false;
+  MidiInputPorts().Rescan();
+  MidiOutputPorts().Rescan();
+  ListMidiPorts();
+  if (AutoSelectPorts() && !rows.isEmpty()) selectedRow = -1;
+
+  const DeviceChoice choice = chooser.chooseDevice(rows, selectedRow);
+  if (choice.ok) {
+    if (choice.useFtdi) {
+      if (s.FtdiDevices.empty()) {
+        LogLine(QStringLiteral("### ERROR: No FTDI device found!"));
+      } else {
+        s.FtdiDeviceIndex = choice.ftdiRow;
+        if (OpenFtdiDevice(choice.ftdiRow)) {
+          SetLineSpeed(57600);
+          if (SyncPrompt()) {
+            s.FtdiOpen = true;
+          } else {
+            CloseFtdiDevice();
+            LogLine(QStringLiteral("### ERROR: Sync failed"));
+            LogLine(QStringLiteral("### ERROR: No response from Zarvox.5!"));
+          }
+        }
+      }
+    } else {
+      s.MidiInSelected = midiInputChecks().anyChecked();
+      s.MidiOutSelected = midiOutputChecks().anyChecked();
+      if (s.MidiInSelected && s.MidiOutSelected) {
+        OpenSelectedMidiPorts();
+        LogLine(QStringLiteral("# MIDI connection opened"));
+      } else {
+        CloseMidiPorts();
+        ClearMidiSelection();
+        LogLine(QStringLiteral("### ERROR: MIDI port selection invalid!"));
+      }
+    }
+  }
+
+  if (VerifyLink(3)) return s.FtdiOpen || s.MidiOpen;
+  if (s.FtdiOpen) CloseFtdiDevice();
+  s.FtdiOpen = false;
+  if (s.MidiOpen) CloseMidiPorts();
+  s.MidiOpen = false;
+  LogLine(QString());
+  LogLine(QStringLiteral("# Connection closed due to errors."));
+  return false;
+}
+
+}  // namespace zarvox

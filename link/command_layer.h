@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zarvox {
+
+// What the user answered in the device selection: OK or Cancel, the serial cable or
+// MIDI, and which cable row. The MIDI choice is the check marks of the port lists.
+struct DeviceChoice {
+  bool ok = false;
+  bool useFtdi = false;
+  int ftdiRow = -1;  // -1: no row selected
+};
+
+// Asks the user which way to connect: the dialog in the program, flags in the CLI, a
+// script in tests. `ftdiRows` are the captions "Device 0", "Device 1" ... with serial
+// number and description; `selectedRow` the row selected before the question.
+class DeviceChooser {
+public:
+  virtual ~DeviceChooser() = default;
+  virtual DeviceChoice chooseDevice(const QList<QStringList>& ftdiRows, int selectedRow) = 0;
+};
+
+bool SendCmd(const QString& command, int timeoutMs, QString& reply);
+void SendCmdNoReply(const QString& command, int timeoutMs);
+void SendCmdDefault(const QString& command);
+bool QueryParam(int param, int timeoutMs, QString& reply);
+bool SetParam(int param, int value, int timeoutMs, QString& reply);
+void ReadParamBlock(int first, int count);
+bool ReadFlashBlock(int block);
+bool ReadEepromImage();
+bool VerifyLink(int retries);
+bool ConnectDevice(DeviceChooser& chooser);
+
+}  // namespace zarvox

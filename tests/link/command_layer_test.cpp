@@ -1,0 +1,181 @@
+// The command layer's rules and the connect sequence on an in-memory cable.
+#include "link/command_layer.h"
+#include "link/link_state.h"
+#include "link/midi_port_management.h"
+#include "link/serial_line.h"
+#include "tests/link/link_fixture.h"
+
+using namespace zarvox;
+using namespace zarvox::test;
+
+namespace {
+
+// Answers like a module: CR gives the prompt, each command line its scripted reply.
+void actAsModule(MemoryChip& chip, std::function<QByteArray(const QByteArray&)> reply) {
+  chip.setResponder([reply = std::move(reply), line = QByteArray()](MemoryChip& m, const QByteArray& w) mutable {
+    for (char c : w) {
+      if (c != '\r') {
+        line += c;
+        continue;
+      }
+      const QByteArray r = line.isEmpty() ? QByteArray(">") : reply(line);
+      line.clear();
+      m.queue(r);
+    }
+  });
+}
+
+class ScriptedChooser : public DeviceChooser {
+public:
+  explicit ScriptedChooser(DeviceChoice c) : choice(c) {}
+  DeviceChoice chooseDevice(const QList<QStringList>& rows, int selected) override {
+    shownRows = rows;
+    shownSelection = selected;
+    ++asked;
+    return choice;
+  }
+  DeviceChoice choice;
+  QList<QStringList> shownRows;
+  int shownSelection = -2;
+  int asked = 0;
+};
+
+}  // namespace
+
+class CommandLayerTest : public MemoryLinkTest {
+protected:
+  void SetUp() override {
+    MemoryLinkTest::SetUp();
+    linkState().MidiOpen = false;
+  }
+};
+
+TEST_F(CommandLayerTest, SendCmdAndSetParamJudgeRepliesByTheirOwnRules) {
+  struct Case {
+    QByteArray reply;
+    bool sendCmd;
+    bool setParam;
+  };
+  const Case cases[] = {
+      {"64\r\n>", true, true},
+      {"ERR 3\r\n>", false, true},       // SetParam lets a reply that starts with ERR pass
+      {"ERR a ERR b\r\n>", false, true},
+      {"value ERR\r\n>", false, false},
+      {"SD ERR\r\n>", false, true},      // a reply that mentions SD is never an error for SetParam
+      {"", true, false},                 // silence: SendCmd counts it as success
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.toStdString());
+    actAsModule(*chip, [&](const QByteArray&) { return c.reply; });
+    log.lines.clear();
+    QString reply;
+    EXPECT_EQ(SendCmd("1000=5", 100, reply), c.sendCmd);
+    EXPECT_EQ(SetParam(1000, 5, 100, reply), c.setParam);
+    EXPECT_EQ(log.has("# ERROR on Cmd: 1000=5 -> value ERR"), c.reply.startsWith("value"));
+  }
+}
+
+TEST_F(CommandLayerTest, CommentLineSendsNothingAndKeepsTheReply) {
+  QString reply = "before";
+  EXPECT_TRUE(SendCmd("/ note", 100, reply));
+  EXPECT_EQ(reply, "before");
+  EXPECT_TRUE(chip->written().isEmpty());
+}
+
+TEST_F(CommandLayerTest, WithNoLinkNothingIsSent) {
+  CloseFtdiDevice();
+  QString reply = "kept";
+  EXPECT_TRUE(SendCmd("254?", 50, reply));
+  EXPECT_EQ(reply, "kept");
+  EXPECT_FALSE(QueryParam(1000, 50, reply));
+  EXPECT_TRUE(reply.isEmpty());
+  EXPECT_FALSE(SetParam(1000, 1, 50, reply));
+  EXPECT_FALSE(ReadFlashBlock(0));
+  EXPECT_FALSE(ReadEepromImage());
+  EXPECT_FALSE(VerifyLink(3));
+  EXPECT_TRUE(chip->written().isEmpty());
+}
+
+TEST_F(CommandLayerTest, QueryParamSendsTheNumberAndAQuestionMark) {
+  actAsModule(*chip, [](const QByteArray& line) { return line == "1511?" ? QByteArray("165\r\n>") : QByteArray("ERR\r\n>"); });
+  QString reply;
+  EXPECT_TRUE(QueryParam(1511, 100, reply));
+  EXPECT_EQ(reply, "165");
+}
+
+TEST_F(CommandLayerTest, VerifyLinkAcceptsAModuleThatOnlyAnswersThePrompt) {
+  actAsModule(*chip, [](const QByteArray&) { return QByteArray("who?\r\n>"); });
+  EXPECT_TRUE(VerifyLink(3));
+  EXPECT_EQ(log.lines, (QStringList{"# Communication verify, retry #1", "# Communication verify, retry #2",
+                                    "# Communication verify, retry #3"}));
+  EXPECT_EQ(chip->written().count("254?\r"), 4);
+}
+
+TEST_F(CommandLayerTest, VerifyLinkStopsAtTheFirstIdentity) {
+  actAsModule(*chip, [](const QByteArray&) { return QByteArray("5.52 Zarvox.5\r\n>"); });
+  EXPECT_TRUE(VerifyLink(3));
+  EXPECT_TRUE(log.lines.isEmpty());
+  EXPECT_EQ(chip->written().count("254?\r"), 1);
+}
+
+TEST_F(CommandLayerTest, VerifyLinkFailsOnASilentModuleAfterFourAttempts) {
+  EXPECT_FALSE(VerifyLink(3));
+  EXPECT_EQ(log.lines.size(), 3);
+  EXPECT_EQ(chip->written(), QByteArray(4, '\r'));
+}
+
+class ConnectDeviceTest : public MemoryLinkTest {
+protected:
+  ConnectDeviceTest() { openLink = false; }
+};
+
+TEST_F(ConnectDeviceTest, SerialCableThatIdentifiesConnects) {
+  devices = 2;
+  RefreshFtdiDevices();
+  ScriptedChooser chooser({true, true, 1});
+  // The device object is made anew by the connect; answer on whichever is current.
+  linkState().makeFtdiDevice = [this] {
+    auto made = std::make_unique<MemoryChip>(2);
+    actAsModule(*made, [](const QByteArray&) { return QByteArray("5.52 Zarvox.5\r\n>"); });
+    chip = made.get();
+    return made;
+  };
+  EXPECT_TRUE(ConnectDevice(chooser));
+  EXPECT_TRUE(linkState().FtdiOpen);
+  EXPECT_EQ(linkState().FtdiDeviceIndex, 1);
+  EXPECT_EQ(chip->baud(), 57600);
+  ASSERT_EQ(chooser.shownRows.size(), 2);
+  EXPECT_EQ(chooser.shownRows[1], (QStringList{"Device 1", "MEM1", "Memory cable 1"}));
+  EXPECT_EQ(chooser.shownSelection, 0);
+}
+
+TEST_F(ConnectDeviceTest, FailuresEndWithTheClosingLines) {
+  struct Case {
+    const char* name;
+    int devices;
+    DeviceChoice choice;
+    QString firstError;
+  };
+  const Case cases[] = {
+      {"cancel", 1, {false, true, 0}, ""},
+      {"cable chosen, none attached", 0, {true, true, -1}, "### ERROR: No FTDI device found!"},
+      {"cable chosen, no row selected", 1, {true, true, -1}, ""},
+      {"silent cable", 1, {true, true, 0}, "### ERROR: No response from Zarvox.5!"},
+      {"MIDI without ports checked", 1, {true, false, -1}, "### ERROR: MIDI port selection invalid!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    devices = c.devices;
+    log.lines.clear();
+    ScriptedChooser chooser(c.choice);
+    EXPECT_FALSE(ConnectDevice(chooser));
+    EXPECT_EQ(chooser.asked, 1);
+    EXPECT_FALSE(linkState().FtdiOpen);
+    EXPECT_FALSE(linkState().MidiOpen);
+    ASSERT_GE(log.lines.size(), 2);
+    EXPECT_EQ(log.lines.mid(log.lines.size() - 2), (QStringList{"", "# Connection closed due to errors."}));
+    if (!c.firstError.isEmpty()) {
+      EXPECT_TRUE(log.has(c.firstError));
+    }
+  }
+}
