@@ -13,8 +13,9 @@ constexpr uint8_t kSysExStart = 0xF0;
 
 // On JACK this runs on the realtime process thread: copy and hand on, nothing more.
 void onRtMidiMessage(double, std::vector<unsigned char>* message, void* user) {
-  const auto* link = static_cast<const MidiPortLink*>(user);
-  if (message && !message->empty()) link->receiver->received(*link, *message);
+  const auto* route = static_cast<const MidiPortLink*>(user)->route();
+  if (route && message && !message->empty())
+    route->receiver->received(route->index, route->epoch, route->buffer, *message);
 }
 
 }  // namespace
@@ -41,9 +42,7 @@ void TMidiInput::Open(int32_t aDeviceIndex) {
   unsigned number = 0;
   auto fresh = prepareOpen(aDeviceIndex, number);
   if (!fresh) return;
-  fresh->receiver = this;
-  fresh->epoch = epoch_;
-  fresh->buffer = fSysExData[size_t(aDeviceIndex)];
+  fresh->setRoute({this, aDeviceIndex, epoch_, fSysExData[size_t(aDeviceIndex)]});
   RtMidiIn& in = *fresh->input();
   try {
     in.ignoreTypes(false, true, true);
@@ -95,8 +94,9 @@ void TMidiInput::setOnSysExData(TOnSysExData handler) {
   fOnSysExData = std::move(handler);
 }
 
-void TMidiInput::received(const MidiPortLink& link, const std::vector<unsigned char>& bytes) {
-  delivery_->push(MidiArrival{link.index, link.epoch, link.buffer, bytes});
+void TMidiInput::received(int32_t index, uint64_t epoch, const std::shared_ptr<TSysExData>& buffer,
+                          const std::vector<unsigned char>& bytes) {
+  delivery_->push(MidiArrival{index, epoch, buffer, bytes});
 }
 
 void TMidiInput::portsListed() {

@@ -52,7 +52,8 @@ public:
   void setOnSysExData(TOnSysExData handler);
 
   // Called by RtMidi's input thread.
-  void received(const MidiPortLink& link, const std::vector<unsigned char>& bytes);
+  void received(int32_t index, uint64_t epoch, const std::shared_ptr<TSysExData>& buffer,
+                const std::vector<unsigned char>& bytes);
 
 protected:
   void portsListed() override;

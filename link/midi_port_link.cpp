@@ -34,6 +34,11 @@ RtMidi* MidiPortLink::rtMidi() const {
   return out_.get();
 }
 
+void MidiPortLink::setRoute(Route r) {
+  routeStorage_ = std::make_unique<Route>(std::move(r));
+  route_.store(routeStorage_.get(), std::memory_order_release);
+}
+
 uint32_t MidiPortLink::takeResult() {
   const uint32_t r = result_;
   result_ = kMidiOk;

@@ -47,15 +47,23 @@ public:
   uint64_t serial = 0;
   std::atomic<bool> lost = false;
 
-  // Where an input port's messages go; read on RtMidi's thread.
-  TMidiInput* receiver = nullptr;
-  uint64_t epoch = 0;
-  std::shared_ptr<TSysExData> buffer;
+  // Where an input port's messages go. Published before the port opens: RtMidi's thread
+  // already runs, and JACK's own synchronisation is invisible to the thread sanitizer.
+  struct Route {
+    TMidiInput* receiver;
+    int32_t index;
+    uint64_t epoch;
+    std::shared_ptr<TSysExData> buffer;
+  };
+  void setRoute(Route r);
+  const Route* route() const { return route_.load(std::memory_order_acquire); }
 
 private:
   static void onError(RtMidiError::Type type, const std::string& text, void* self);
 
   RtMidi::Api api_;
+  std::unique_ptr<Route> routeStorage_;
+  std::atomic<const Route*> route_ = nullptr;
   uint32_t result_ = kMidiOk;
   std::string errorText_;
   // Last members: the RtMidi object goes first, so no callback can reach a half-gone link.

@@ -53,10 +53,11 @@ public:
 
 private:
   static void onMessage(double, std::vector<unsigned char>* message, void* self);
-  std::unique_ptr<RtMidiOut> source_;
-  std::unique_ptr<RtMidiIn> sink_;
+  // Before the RtMidi objects, whose JACK threads start as they are made.
   mutable std::mutex mutex_;
   std::vector<QByteArray> received_;
+  std::unique_ptr<RtMidiOut> source_;
+  std::unique_ptr<RtMidiIn> sink_;
 };
 
 QByteArray sysExOfSize(int size);

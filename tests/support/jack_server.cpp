@@ -3,11 +3,18 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QStringList>
 #include <atomic>
-#include <cstdio>
-#include <jack/jack.h>
-#include <sys/prctl.h>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace zarvox::test {
 namespace {
@@ -28,26 +35,35 @@ JackServer::JackServer() {
   qputenv("JACK_NO_AUDIO_RESERVATION", "1");
   qputenv("JACK_NO_START_SERVER", "1");
 
+  // posix_spawn rather than QProcess: the thread sanitizer loses track of mutexes after
+  // QProcess's fork. setpriv stops jackd when the test process dies first; with SIGTERM,
+  // as a killed server keeps its slot in JACK's registry of at most 8 servers for good.
+  // --sync: the server waits for every client each period, so a client that is late on
+  // a loaded machine does not read the previous period's events a second time.
+  const QByteArray name = name_.toLocal8Bit();
+  std::vector<const char*> args = {"setpriv", "--pdeathsig", "TERM", "--", "jackd", "--no-realtime", "--sync",
+                                   "--name", name.constData(), "-d", "dummy", "-r", "48000", "-p", "64", nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
   // Nobody reads jackd's chatter: a full pipe would stall the server.
-  process_.setStandardOutputFile(QProcess::nullDevice());
-  process_.setStandardErrorFile(QProcess::nullDevice());
-  process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-  process_.start(QStringLiteral("jackd"),
-                 {QStringLiteral("--no-realtime"), QStringLiteral("--name"), name_, QStringLiteral("-d"),
-                  QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-p"),
-                  QStringLiteral("64")});
-  if (!process_.waitForStarted(5000)) return;
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&pid_, args[0], &files, nullptr, const_cast<char* const*>(args.data()), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
+    pid_ = -1;
+    return;
+  }
 
   // libjack reports every refused attempt on stderr; the server is up when one succeeds.
   jack_set_error_function(&quiet);
   const QDeadlineTimer deadline(10000);
-  const QByteArray server = name_.toLocal8Bit();
-  while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+  while (!deadline.hasExpired() && running()) {
     jack_status_t status{};
     client_ = jack_client_open("zarvox-test-fixture", JackOptions(JackNoStartServer | JackServerName), &status,
-                               server.constData());
+                               name.constData());
     if (client_) break;
-    process_.waitForFinished(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   jack_set_error_function(&toStderr);
 }
@@ -60,16 +76,26 @@ JackServer::~JackServer() {
     qunsetenv("JACK_DEFAULT_SERVER");
 }
 
+bool JackServer::running() {
+  if (pid_ <= 0) return false;
+  if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+  pid_ = -1;
+  return false;
+}
+
 void JackServer::stop() {
   if (client_) {
     jack_client_close(client_);
     client_ = nullptr;
   }
-  if (process_.state() != QProcess::NotRunning) {
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-      process_.kill();
-      process_.waitForFinished(5000);
+  if (running()) {
+    ::kill(pid_, SIGTERM);
+    const QDeadlineTimer deadline(5000);
+    while (running() && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (running()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
     }
   }
   removeLeftovers();
@@ -79,8 +105,8 @@ int JackServer::clientsNamed(const QString& base) const {
   if (!client_) return 0;
   int n = 0;
   for (int i = 0; i < 100; ++i) {
-    const QByteArray name = (i == 0 ? base : QStringLiteral("%1-%2").arg(base).arg(i, 2, 10, QChar(u'0'))).toLocal8Bit();
-    if (char* uuid = jack_get_uuid_for_client_name(client_, name.constData())) {
+    const QString name = i == 0 ? base : QStringLiteral("%1-%2").arg(base).arg(i, 2, 10, QChar(u'0'));
+    if (char* uuid = jack_get_uuid_for_client_name(client_, name.toLocal8Bit().constData())) {
       jack_free(uuid);
       ++n;
     }
@@ -88,11 +114,11 @@ int JackServer::clientsNamed(const QString& base) const {
   return n;
 }
 
-// A server that had to be killed leaves its sockets and shared memory in /dev/shm.
+// A server that had to be killed leaves its sockets and semaphores in /dev/shm.
 void JackServer::removeLeftovers() const {
   QDir shm(QStringLiteral("/dev/shm"));
-  const QStringList mine = shm.entryList({QStringLiteral("jack_%1_*").arg(name_), QStringLiteral("jack_sem.*_%1_*").arg(name_)},
-                                         QDir::Files | QDir::System);
+  const QStringList mine = shm.entryList(
+      {QStringLiteral("jack_%1_*").arg(name_), QStringLiteral("jack_sem.*_%1_*").arg(name_)}, QDir::Files | QDir::System);
   for (const auto& f : mine) shm.remove(f);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
+#include <sys/types.h>
 
 struct _jack_client;
 
@@ -11,8 +11,8 @@ namespace zarvox::test {
 // A JACK server of its own for one test: jackd with the dummy backend (48 kHz, 64-frame
 // periods), a unique name, no realtime scheduling and no D-Bus. While the object lives,
 // JACK_DEFAULT_SERVER names it, so every JACK client of the process (RtMidi's too) reaches
-// it. The server is stopped and waited for when the object goes, and dies with the test
-// process if that crashes.
+// it. The server is stopped and waited for when the object goes, and also when the test
+// process dies first.
 class JackServer {
 public:
   JackServer();
@@ -29,10 +29,11 @@ public:
   int clientsNamed(const QString& base) const;
 
 private:
+  bool running();
   void removeLeftovers() const;
 
   QString name_;
-  QProcess process_;
+  pid_t pid_ = -1;
   _jack_client* client_ = nullptr;
   QByteArray previousServer_;
   bool hadPreviousServer_ = false;
