@@ -106,8 +106,7 @@ int main(int argc, char** argv) {
   if (midi) {
     reboot.addLink(
         [&midi] {
-          midi->closePorts();
-          printLine(QStringLiteral("midi: off"));
+          if (midi->closePorts()) printLine(QStringLiteral("midi: off"));
         },
         [&midi, &options] {
           if (midi->reopenPorts()) printLine(QStringLiteral("midi: ") + options.midi.portName);

@@ -70,9 +70,11 @@ void MidiSide::stop() {
   watch_.reset();
 }
 
-void MidiSide::closePorts() {
+bool MidiSide::closePorts() {
   std::lock_guard lock(portsMutex_);
-  if (ports_) ports_->close();
+  if (!ports_ || !ports_->isOpen()) return false;
+  ports_->close();
+  return true;
 }
 
 bool MidiSide::reopenPorts() {

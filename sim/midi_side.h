@@ -38,8 +38,9 @@ public:
   // Ends the worker and closes the ports and the service.
   void stop();
 
-  // A reboot: the ports vanish and come back as a USB device's do.
-  void closePorts();
+  // A reboot: the ports vanish and come back as a USB device's do. False when
+  // there were none to close.
+  bool closePorts();
   bool reopenPorts();
   // The service went away (the JACK server ended) or the ports did not come back.
   bool lost() const { return lost_; }

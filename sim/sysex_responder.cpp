@@ -20,6 +20,12 @@ QString describe(const Message& message) {
   return text.trimmed().toUpper();
 }
 
+QString summarize(const std::vector<Message>& replies) {
+  if (replies.empty()) return QStringLiteral("ignored");
+  if (replies.size() == 1 && replies.front().size() <= 16) return describe(replies.front());
+  return QStringLiteral("%1 message(s), the first of %2 bytes").arg(replies.size()).arg(replies.front().size());
+}
+
 }  // namespace
 
 SysExResponder::SysExResponder(ModuleState& state, CommandInterpreter& interpreter, const ActivityLog& log)
@@ -76,14 +82,8 @@ std::vector<Message> SysExResponder::answer(const Message& request) {
     default:
       break;
   }
-  if (log_.verbose()) {
-    QString summary = replies.empty() ? QStringLiteral("ignored")
-                                      : QStringLiteral("%1 message(s), first %2 bytes")
-                                            .arg(replies.size())
-                                            .arg(replies.front().size());
-    if (replies.size() == 1 && replies.front().size() <= 16) summary = describe(replies.front());
-    log_.activity(QStringLiteral("midi: %1 -> %2").arg(describe(request).left(120), summary));
-  }
+  if (log_.verbose())
+    log_.activity(QStringLiteral("midi: %1 -> %2").arg(describe(request).left(120), summarize(replies)));
   return replies;
 }
 

@@ -81,12 +81,16 @@ TEST(SimMidiLifecycle, JackServerGoingAwayEndsOnlyAModuleWithoutCable) {
     EXPECT_EQ(midiOnly.sim.waitForExit(10000), 1);
     EXPECT_TRUE(midiOnly.sim.waitForError("JACK server went away").contains("JACK server went away"));
   }
-  MidiSim both(bothLinks());
+  MidiSim both(bothLinks({"--reboot-ms", "200"}));
   ASSERT_TRUE(both.ready());
   both.peer.reset();
   both.jack.stop();
   EXPECT_TRUE(both.sim.waitForError("serial side goes on").contains("serial side goes on"));
   EXPECT_EQ(both.term->command("254?"), "5.52 Zarvox.5\r\n>");
+  // A reboot now brings back the serial side alone.
+  EXPECT_EQ(both.term->command("RST=1"), "1\r\n>");
+  EXPECT_EQ(both.term->readUntil(">"), "Zarvox.5 ready\r\n>");
+  EXPECT_EQ(both.sim.nextLine(300), "");
   EXPECT_EQ(both.sim.stop(), 0);
 }
 
