@@ -6,6 +6,8 @@
 #include "link/ui_dispatch.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace zarvox {
 namespace {
@@ -159,12 +161,48 @@ std::unique_ptr<MidiPortLink> TMidiDevices::prepareOpen(int32_t aDeviceIndex, un
   return fresh;
 }
 
-void TMidiDevices::attach(int32_t aDeviceIndex, std::unique_ptr<MidiPortLink> link) {
+void TMidiDevices::openWith(int32_t aDeviceIndex,
+                            const std::function<void(MidiPortLink& link, unsigned portNumber)>& connect) {
+  if (aDeviceIndex < 0 || aDeviceIndex >= count() || IsOpen(aDeviceIndex)) return;
+  unsigned number = 0;
+  auto fresh = prepareOpen(aDeviceIndex, number);
+  if (!fresh) return;
+  const int ownBefore = ownConnections(fresh->peerName);
+  uint32_t result = kMidiOk;
+  try {
+    connect(*fresh, number);
+    result = fresh->takeResult();
+  } catch (const RtMidiError& e) {
+    result = midiResultFor(e.getType());
+  }
+  if (result == kMidiOk && !awaitConnection(fresh->peerName, ownBefore)) result = kMidiPortNotFound;
+  SetMidiResult(result);
+  if (result != kMidiOk) return;
   {
     std::lock_guard lock(watchMutex_);
-    watched_.push_back(link.get());
+    watched_.push_back(fresh.get());
   }
-  fDevices[size_t(aDeviceIndex)].handle = std::move(link);
+  fDevices[size_t(aDeviceIndex)].handle = std::move(fresh);
+}
+
+// Connections of the peer to ports of this program; -1 where that cannot be known (ALSA).
+int TMidiDevices::ownConnections(const std::string& peerName) const {
+  if (!service_ || !service_->watch) return -1;
+  const auto names = service_->watch->connections(peerName);
+  return int(std::count_if(names.begin(), names.end(), [](const std::string& n) { return isOwnMidiPort(n); }));
+}
+
+// A JACK connection takes effect at the start of a later period: bytes sent before that
+// are lost, and a module's reply to them never comes. Takes about two periods.
+bool TMidiDevices::awaitConnection(const std::string& peerName, int ownBefore) const {
+  if (ownBefore < 0) return true;
+  constexpr auto kLimit = std::chrono::seconds(2);
+  const auto start = std::chrono::steady_clock::now();
+  while (ownConnections(peerName) <= ownBefore) {
+    if (std::chrono::steady_clock::now() - start > kLimit) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
 }
 
 std::unique_ptr<MidiPortLink> TMidiDevices::detach(int32_t aDeviceIndex) {
@@ -215,6 +253,8 @@ void TMidiDevices::dropStoppedService() {
     if (e.handle) e.handle->releaseRtMidi();
 }
 
+// Called before the process opens any JACK client: libjack crashes closing a stopped
+// server's client once a client of another server was opened.
 void TMidiDevices::dropStoppedServices() {
   for (auto* set : liveSets()) set->dropStoppedService();
 }

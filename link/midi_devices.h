@@ -52,6 +52,7 @@ public:
   virtual void Open(int32_t aDeviceIndex) = 0;
   virtual void Close(int32_t aDeviceIndex) = 0;
   void CloseAll();
+  // True from Open to Close, also for a port that was lost meanwhile.
   bool IsOpen(int32_t aDeviceIndex) const;
   // The RtMidiIn or RtMidiOut of the open port; null when closed or out of range, and
   // for a lost port once its stopped server's clients were freed.
@@ -65,10 +66,9 @@ public:
   int32_t indexOf(const QString& name) const;
   std::string rawName(int32_t aDeviceIndex) const;
 
-  // An open port whose platform port or MIDI service went away. It stays open (sending
-  // to it does nothing and gives kMidiPortLost) until the owner closes it.
-  // A stopped JACK server's clients are freed before the process opens any new one:
-  // libjack crashes closing them once a client of another server was opened.
+  // An open port whose platform port or JACK server went away, or whose driver failed
+  // while sending (all that ALSA tells). It stays open (sending to it does nothing and
+  // gives kMidiPortLost) until the owner closes it.
   bool IsLost(int32_t aDeviceIndex) const;
   // Called on the user-interface thread once per lost port, after its log line.
   void setOnPortLost(TOnPortLost handler) { onPortLost_ = std::move(handler); }
@@ -76,14 +76,14 @@ public:
 protected:
   explicit TMidiDevices(MidiDirection direction);
 
-  // The open port's link, or null (closed, lost is not checked, or out of range).
+  // The link beside the entry, lost or not; null when closed or out of range.
   MidiPortLink* link(int32_t aDeviceIndex) const;
-  // A fresh RtMidi object for the entry, with the platform number of its port; null (and
-  // the result stored) when the object cannot be made or the port is gone.
-  std::unique_ptr<MidiPortLink> prepareOpen(int32_t aDeviceIndex, unsigned& portNumber);
-  void attach(int32_t aDeviceIndex, std::unique_ptr<MidiPortLink> link);
+  // Opens the entry's port on a fresh RtMidi object: `connect` gets the object and the
+  // port's current platform number and may throw RtMidiError. Nothing when open or out
+  // of range; the port stays closed when anything fails.
+  void openWith(int32_t aDeviceIndex, const std::function<void(MidiPortLink& link, unsigned portNumber)>& connect);
   std::unique_ptr<MidiPortLink> detach(int32_t aDeviceIndex);
-  // For an error RtMidi reported on an open port that means the port is unusable.
+  // Logs the loss and tells the owner, once per link.
   void markLost(MidiPortLink& link, const QString& reason);
 
   // Input: replaces the receive buffers after the list changed.
@@ -99,6 +99,11 @@ private:
   void notifyLost(int32_t index, uint64_t serial);
   void dropStoppedService();
   static void dropStoppedServices();
+  // A fresh RtMidi object for the entry and its port's current platform number; null
+  // (the result stored) when there is no service or the port is gone.
+  std::unique_ptr<MidiPortLink> prepareOpen(int32_t aDeviceIndex, unsigned& portNumber);
+  int ownConnections(const std::string& peerName) const;
+  bool awaitConnection(const std::string& peerName, int ownBefore) const;
 
   MidiDirection direction_;
   std::unique_ptr<MidiService> service_;

@@ -38,24 +38,13 @@ TMidiInput::~TMidiInput() {
 }
 
 void TMidiInput::Open(int32_t aDeviceIndex) {
-  if (aDeviceIndex < 0 || aDeviceIndex >= count() || IsOpen(aDeviceIndex)) return;
-  unsigned number = 0;
-  auto fresh = prepareOpen(aDeviceIndex, number);
-  if (!fresh) return;
-  fresh->setRoute({this, aDeviceIndex, epoch_, fSysExData[size_t(aDeviceIndex)]});
-  RtMidiIn& in = *fresh->input();
-  try {
+  openWith(aDeviceIndex, [&](MidiPortLink& link, unsigned number) {
+    link.setRoute({this, aDeviceIndex, epoch_, fSysExData[size_t(aDeviceIndex)]});
+    RtMidiIn& in = *link.input();
     in.ignoreTypes(false, true, true);
-    in.setCallback(&onRtMidiMessage, fresh.get());
+    in.setCallback(&onRtMidiMessage, &link);
     in.openPort(number, "in");
-  } catch (const RtMidiError& e) {
-    SetMidiResult(midiResultFor(e.getType()));
-    return;
-  }
-  const uint32_t result = fresh->takeResult();
-  SetMidiResult(result);
-  if (result != kMidiOk) return;
-  attach(aDeviceIndex, std::move(fresh));
+  });
 }
 
 void TMidiInput::Close(int32_t aDeviceIndex) {

@@ -33,6 +33,17 @@ bool MidiJackWatch::portExists(const std::string& fullName) const {
   return jack_port_by_name(client_, fullName.c_str()) != nullptr;
 }
 
+std::vector<std::string> MidiJackWatch::connections(const std::string& fullName) const {
+  std::vector<std::string> names;
+  jack_port_t* port = jack_port_by_name(client_, fullName.c_str());
+  if (!port) return names;
+  if (const char** all = jack_port_get_all_connections(client_, port)) {
+    for (const char** n = all; *n; ++n) names.emplace_back(*n);
+    jack_free(all);
+  }
+  return names;
+}
+
 bool MidiJackWatch::serverAnswers() const {
   {
     std::lock_guard lock(mutex_);

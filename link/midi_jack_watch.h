@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct _jack_client;
 
@@ -30,6 +31,8 @@ public:
   bool portExists(const std::string& fullName) const;
   // Asks the server itself, so it knows of a stop the notification has not told yet.
   bool serverAnswers() const;
+  // The full names of the ports connected to the port, as the current period sees them.
+  std::vector<std::string> connections(const std::string& fullName) const;
 
 private:
   MidiJackWatch(_jack_client* client, Handler onChange);

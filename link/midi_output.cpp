@@ -11,20 +11,7 @@ namespace zarvox {
 TMidiOutput::TMidiOutput() : TMidiDevices(MidiDirection::Output) { Rescan(); }
 
 void TMidiOutput::Open(int32_t aDeviceIndex) {
-  if (aDeviceIndex < 0 || aDeviceIndex >= count() || IsOpen(aDeviceIndex)) return;
-  unsigned number = 0;
-  auto fresh = prepareOpen(aDeviceIndex, number);
-  if (!fresh) return;
-  try {
-    fresh->output()->openPort(number, "out");
-  } catch (const RtMidiError& e) {
-    SetMidiResult(midiResultFor(e.getType()));
-    return;
-  }
-  const uint32_t result = fresh->takeResult();
-  SetMidiResult(result);
-  if (result != kMidiOk) return;
-  attach(aDeviceIndex, std::move(fresh));
+  openWith(aDeviceIndex, [](MidiPortLink& link, unsigned number) { link.output()->openPort(number, "out"); });
 }
 
 void TMidiOutput::Close(int32_t aDeviceIndex) {

@@ -49,6 +49,36 @@ TEST_F(MidiPortTest, LongSysExArrivesInPiecesOfAtMost8192Bytes) {
   EXPECT_EQ(joined, longOne);
 }
 
+TEST_F(MidiPortTest, OpenFindsItsPortAfterTheListChanged) {
+  // Two sources; the one listed first goes away, so the other moves up on the platform's
+  // list while the set's index stays.
+  auto extra = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "ztest-extra");
+  extra->openVirtualPort("src");
+  auto& inputs = MidiInputPorts();
+  inputs.Rescan();
+  const int32_t peerIndex = inputs.indexOf(QString::fromLatin1(MidiPeer::kSource));
+  const int32_t extraIndex = inputs.indexOf(QStringLiteral("ztest-extra:src"));
+  ASSERT_GE(peerIndex, 0);
+  ASSERT_GE(extraIndex, 0);
+  const bool keepExtra = extraIndex > peerIndex;
+  const int32_t kept = keepExtra ? extraIndex : peerIndex;
+  if (keepExtra)
+    peer->dropSource();
+  else
+    extra.reset();
+
+  inputs.Open(kept);
+  ASSERT_TRUE(inputs.IsOpen(kept));
+  const QByteArray noteOn = QByteArray::fromHex("903C40");
+  if (keepExtra)
+    extra->sendMessage(reinterpret_cast<const unsigned char*>(noteOn.constData()), size_t(noteOn.size()));
+  else
+    peer->send(noteOn);
+  ASSERT_TRUE(pumpUntil([&] { return capture.size() >= 1; }));
+  EXPECT_EQ(capture.calls()[0].index, kept);
+  EXPECT_EQ(capture.calls()[0].bytes.toHex(), "903c40");
+}
+
 TEST_F(MidiPortTest, OutputSendsShortMessagesAsGiven) {
   auto& outputs = MidiOutputPorts();
   outputs.Open(out);
@@ -129,27 +159,26 @@ TEST_F(MidiPortTest, ClosedPortsAndIndexesOutsideTheListChangeNothing) {
   EXPECT_EQ(peer->received()[0].toHex(), "804000");
 }
 
-TEST_F(MidiPortTest, HundredOpenCloseCyclesLeaveNoClientBehind) {
+TEST_F(MidiPortTest, HundredOpenCloseCyclesWorkAndLeaveNoClientBehind) {
   auto& outputs = MidiOutputPorts();
   auto& inputs = MidiInputPorts();
   const int clientsBefore = jack.clientsNamed(QStringLiteral("zarvox5"));
-  for (int i = 0; i < 100; ++i) {
+  // Each cycle sends at once after opening: nothing may be lost while JACK connects.
+  for (size_t i = 0; i < 100; ++i) {
     inputs.Open(in);
     outputs.Open(out);
     ASSERT_TRUE(inputs.IsOpen(in) && outputs.IsOpen(out)) << "cycle " << i;
+    peer->send(QByteArray::fromHex("903C40"));
+    outputs.Send(out, 0x80, 0x3C, 0x00);
+    ASSERT_TRUE(pumpUntil([&] { return capture.size() == i + 1 && peer->received().size() == i + 1; }))
+        << "cycle " << i << ": " << capture.size() << " in, " << peer->received().size() << " out";
     inputs.Close(in);
     outputs.Close(out);
     ASSERT_FALSE(inputs.IsOpen(in) || outputs.IsOpen(out)) << "cycle " << i;
   }
   EXPECT_EQ(jack.clientsNamed(QStringLiteral("zarvox5")), clientsBefore);
-
-  inputs.Open(in);
-  outputs.Open(out);
-  peer->send(QByteArray::fromHex("903C40"));
-  outputs.Send(out, 0x80, 0x3C, 0x00);
-  ASSERT_TRUE(pumpUntil([&] { return capture.size() == 1 && peer->received().size() == 1; }));
-  EXPECT_EQ(capture.calls()[0].bytes.toHex(), "903c40");
-  EXPECT_EQ(peer->received()[0].toHex(), "803c00");
+  EXPECT_EQ(capture.calls().back().bytes.toHex(), "903c40");
+  EXPECT_EQ(peer->received().back().toHex(), "803c00");
 }
 
 TEST(MidiService, NoServiceGivesEmptyListsAndOneLogLine) {

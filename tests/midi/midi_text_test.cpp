@@ -75,6 +75,6 @@ TEST(MidiPortNames, OnlyThisProgramsOwnClientsAreHidden) {
 TEST(MidiApiChoice, ReadsAlsaAndJackInAnyCase) {
   EXPECT_EQ(midiApiChoiceFromText(QStringLiteral("JACK")), MidiApiChoice::Jack);
   EXPECT_EQ(midiApiChoiceFromText(QStringLiteral(" alsa ")), MidiApiChoice::Alsa);
-  EXPECT_EQ(midiApiChoiceFromText(QStringLiteral("winmm")), MidiApiChoice::Automatic);
+  EXPECT_EQ(midiApiChoiceFromText(QStringLiteral("something else")), MidiApiChoice::Automatic);
   EXPECT_EQ(midiApiChoiceFromText(QString()), MidiApiChoice::Automatic);
 }
