@@ -9,6 +9,13 @@ build=${ZARVOX_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVOX_SANITIZE=address,undefined
 cmake --build "$build" -j"$(nproc)"
 
+# JACK keeps at most 8 servers in a registry in /dev/shm, and a server that was killed
+# (not stopped) keeps its slot for good. With no JACK server running, the registry holds
+# only such leftovers: clear it, so the tests' servers can start.
+if ! pgrep -x jackd >/dev/null && ! pgrep -x jackdbus >/dev/null; then
+  rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_sem.* /dev/shm/jack_db-* 2>/dev/null || true
+fi
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -15,14 +15,27 @@ SimProcess::SimProcess(const QStringList& extraArgs) {
   process_.start(executable(), args);
   if (!process_.waitForStarted(5000)) return;
   // The simulator prints the terminal's path once the link is in place.
-  QDeadlineTimer deadline(10000);
-  QByteArray out;
-  while (!deadline.hasExpired() && !out.contains('\n')) {
-    if (!process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
-    out += process_.readAllStandardOutput();
-  }
-  ttyPath_ = QString::fromLocal8Bit(out.left(out.indexOf('\n'))).trimmed();
+  ttyPath_ = waitForLine(QStringLiteral("/"));
   started_ = !ttyPath_.isEmpty() && QFileInfo::exists(linkPath_);
+  if (extraArgs.contains(QStringLiteral("--midi")))
+    started_ = started_ && !waitForLine(QStringLiteral("midi: ")).isEmpty();
+}
+
+QString SimProcess::waitForLine(const QString& prefix, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  for (;;) {
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+      if (!lines_[i].startsWith(prefix) || lines_[i] == QLatin1String("midi: off")) continue;
+      const QString line = lines_[i];
+      lines_.remove(0, i + 1);
+      return line;
+    }
+    if (deadline.hasExpired() || process_.state() != QProcess::Running) return {};
+    process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    partial_ += process_.readAllStandardOutput();
+    for (qsizetype nl; (nl = partial_.indexOf('\n')) >= 0; partial_.remove(0, nl + 1))
+      lines_.append(QString::fromLocal8Bit(partial_.left(nl)).trimmed());
+  }
 }
 
 SimProcess::~SimProcess() { stop(); }

@@ -8,7 +8,8 @@
 namespace zarvox::test {
 
 // A zarvox5-sim process serving its serial side on a pseudo-terminal in a fresh
-// temporary folder. Stopped with SIGTERM when the object goes away.
+// temporary folder, and with "--midi" among the options its MIDI ports too (the start
+// then waits for them). Stopped with SIGTERM when the object goes away.
 class SimProcess {
 public:
   explicit SimProcess(const QStringList& extraArgs = {});
@@ -27,12 +28,18 @@ public:
   int stop();
   QString tempPath(const QString& name) const { return dir_.filePath(name); }
   QByteArray errorOutput();
+  // Waits for a stdout line that starts with `prefix` (e.g. "midi: " once the MIDI ports
+  // exist) and takes it; lines that came earlier and were not taken count too.
+  // Returns the line, or an empty text when none came in time.
+  QString waitForLine(const QString& prefix, int timeoutMs = 10000);
 
   static QString executable();
 
 private:
   QTemporaryDir dir_;
   QProcess process_;
+  QStringList lines_;
+  QByteArray partial_;
   QString linkPath_;
   QString ttyPath_;
   bool started_ = false;
