@@ -56,7 +56,7 @@ int runPorts(const QStringList&, const QString&) {
   for (auto [title, checks] : {std::pair{"MIDI inputs:", &midiInputChecks()}, std::pair{"MIDI outputs:", &midiOutputChecks()}}) {
     printLine(QString::fromLatin1(title));
     for (int line = 0; line < checks->count(); ++line)
-      printLine(QStringLiteral("  %1 %2  %3").arg(checks->isChecked(line) ? u'*' : u' ').arg(line).arg(checks->name(line)));
+      printLine(QStringLiteral("  %1 %2  %3").arg(checks->isChecked(line) ? QStringLiteral("*") : QStringLiteral(" ")).arg(line).arg(checks->name(line)));
   }
   return kExitOk;
 }

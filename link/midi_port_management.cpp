@@ -50,13 +50,17 @@ void reopenByName(Ports& ports, MidiPortChecks& checks, const QString& name) {
   }
 }
 
-int lastLineContaining(const MidiPortChecks& checks, const QString& text) {
-  for (int line = checks.count() - 1; line >= 0; --line)
-    if (checks.name(line).contains(text, Qt::CaseSensitive)) return line;
+}  // namespace
+
+int PreselectModulePort(MidiPortChecks& checks) {
+  for (int line = checks.count() - 1; line >= 0; --line) {
+    if (checks.name(line).contains(QLatin1String("Zarvox"), Qt::CaseSensitive)) {
+      checks.setChecked(line, true);
+      return line;
+    }
+  }
   return -1;
 }
-
-}  // namespace
 
 MidiPortMemory& midiPortMemory() {
   static MidiPortMemory memory;
@@ -73,11 +77,8 @@ bool AutoSelectPorts() {
   midiInputChecks().setNames(MidiInputPorts().Devices());
   midiOutputChecks().setNames(MidiOutputPorts().Devices());
   bool checkedAny = false;
-  for (MidiPortChecks* checks : {&midiInputChecks(), &midiOutputChecks()}) {
-    const int line = lastLineContaining(*checks, QStringLiteral("Zarvox"));
-    checks->setChecked(line, true);
-    checkedAny = checkedAny || line >= 0;
-  }
+  for (MidiPortChecks* checks : {&midiInputChecks(), &midiOutputChecks()})
+    checkedAny = PreselectModulePort(*checks) >= 0 || checkedAny;
   return checkedAny;
 }
 

@@ -14,7 +14,12 @@ MidiPortMemory& midiPortMemory();
 
 // Fills both check lists from the port sets, all unchecked; clears the reply flag.
 void ListMidiPorts();
-// Lists again and checks the last port of each list whose name contains "Zarvox".
+class MidiPortChecks;
+
+// Checks the module's own port in a list: the last line whose name contains "Zarvox"
+// (letter case counts). Returns that line, or -1.
+int PreselectModulePort(MidiPortChecks& checks);
+// Lists again and checks the module's port in each list.
 // Returns whether an input or output line was checked (the dialog then drops its
 // selected serial device row).
 bool AutoSelectPorts();

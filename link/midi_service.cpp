@@ -2,10 +2,12 @@
 
 #include "link/log.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <algorithm>
+#include <jack/jack.h>
 #include <vector>
 
 namespace zarvox {
@@ -17,9 +19,16 @@ bool compiledIn(RtMidi::Api api) {
   return std::find(apis.begin(), apis.end(), api) != apis.end();
 }
 
+void discardLibraryText(const char*) {}
+
 std::unique_ptr<MidiPortLink> makeProbe(MidiDirection direction, RtMidi::Api api, QString& why) {
   if (!compiledIn(api)) {
     why = QStringLiteral("not supported by this build");
+    return nullptr;
+  }
+  // Without the device, ALSA and RtMidi would only print their complaints on stderr.
+  if (api == RtMidi::LINUX_ALSA && !QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) {
+    why = QStringLiteral("no sequencer");
     return nullptr;
   }
   try {
@@ -68,6 +77,9 @@ bool isOwnMidiPort(const std::string& rawName) {
 }
 
 MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler onJackChange) {
+  // libjack reports each failed attempt to reach a server on stderr; the log says it once.
+  jack_set_error_function(&discardLibraryText);
+  jack_set_info_function(&discardLibraryText);
   const MidiApiChoice choice = chosenMidiApi();
   MidiService s;
   QStringList why;

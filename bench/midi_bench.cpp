@@ -1,0 +1,72 @@
+// Round trips of the 46-byte upload message and its status reply against the simulator
+// over JACK, as a ratio to the floor of two JACK periods per round trip, and this
+// process's CPU time while it waits as a share of the wall time.
+#include "link/command_layer.h"
+#include "link/link_state.h"
+#include "link/midi_port_management.h"
+#include "link/midi_ports.h"
+#include "link/sysex_messages.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/sim_process.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace zarvox;
+
+namespace {
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+class MidiChooser : public DeviceChooser {
+public:
+  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int messages = argc > 1 ? std::max(100, atoi(argv[1])) : 2000;
+  qputenv("ZARVOX_MIDI_API", "jack");
+  int rc = 1;
+  {
+    zarvox::test::JackServer jack;  // 48 kHz, 64-frame periods
+    zarvox::test::SimProcess sim({QStringLiteral("--midi")});
+    MidiChooser chooser;
+    if (!jack.started() || !sim.started() || !ConnectDevice(chooser)) {
+      std::fprintf(stderr, "midi_bench: no JACK server, simulator or link\n");
+    } else {
+      for (int i = 0; i < 4096; ++i) UploadBuffer()[size_t(i)] = uint8_t(i * 13);
+      int lost = 0;
+      QElapsedTimer wall;
+      const double cpu0 = cpuSeconds();
+      wall.start();
+      for (int n = 0; n < messages; ++n) {
+        const int chunk = n % 128;
+        SysExSendBlock(chunk * 32, chunk);
+        if (!WaitSysExReply(1000, false)) ++lost;
+      }
+      const double seconds = wall.nsecsElapsed() / 1e9;
+      const double cpu = cpuSeconds() - cpu0;
+      const double floor = 2.0 * 64.0 / 48000.0;
+      const double perTrip = seconds / messages;
+      std::printf("MIDI upload messages over JACK (64 frames at 48 kHz): %d round trips in %.3f s, %.0f per second, "
+                  "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share while waiting "
+                  "%.1f %% (goal < 5 %%); unanswered %d\n",
+                  messages, seconds, messages / seconds, perTrip * 1e3, floor * 1e3, perTrip / floor, 100.0 * cpu / seconds,
+                  lost);
+      rc = 0;
+    }
+    CloseMidiPorts();
+    MidiInputPorts().Release();
+    MidiOutputPorts().Release();
+  }
+  return rc;
+}

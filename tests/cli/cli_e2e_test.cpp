@@ -1,0 +1,150 @@
+// zarvox5-cli against the simulator: what a user types and what comes back.
+#include "tests/support/jack_server.h"
+#include "tests/support/sim_process.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zarvox::test;
+
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+CliRun runCli(const QStringList& args, int timeoutMs = 60000) {
+  QProcess p;
+  p.start(QStringLiteral(ZARVOX_CLI_PATH), args);
+  CliRun r;
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    r.err = QStringLiteral("timed out");
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  r.err = QString::fromLocal8Bit(p.readAllStandardError());
+  return r;
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(Cli, WrongArgumentsGiveTheUsageAndExitCodeTwo) {
+  const QStringList cases[] = {
+      {},
+      {"frobnicate"},
+      {"get"},
+      {"set", "1000"},
+      {"eeprom"},
+      {"cmd", "254?", "-o", "x.bin"},
+      {"--serial", "/dev/null", "--midi", "Zarvox", "get", "1000"},
+      {"--bogus", "get", "1000"},
+  };
+  for (const auto& args : cases) {
+    const CliRun r = runCli(args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.contains("Usage: zarvox5-cli")) << args.join(' ').toStdString();
+  }
+  const CliRun help = runCli({"values", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.contains("values FIRST COUNT"));
+}
+
+TEST(Cli, NoModuleEndsWithAOneLineReason) {
+  const CliRun r = runCli({"--serial", "/nonexistent/tty", "get", "1000"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.trimmed().count('\n'), 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.startsWith("zarvox5-cli: "));
+}
+
+class CliSimTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    qputenv("ZARVOX_MIDI_API", "jack");
+    ASSERT_TRUE(jack.started());
+    sim = std::make_unique<SimProcess>(QStringList{"--midi", "--owner", "Cli Test"});
+    ASSERT_TRUE(sim->started());
+  }
+  void TearDown() override {
+    sim.reset();
+    qunsetenv("ZARVOX_MIDI_API");
+  }
+
+  JackServer jack;
+  std::unique_ptr<SimProcess> sim;
+  QTemporaryDir dir;
+};
+
+TEST_F(CliSimTest, PortsMarksTheModulesPorts) {
+  const CliRun r = runCli({"ports"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.contains("* 0  zarvox5-sim-out:Zarvox MIDI 1")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains("* 0  zarvox5-sim-in:Zarvox MIDI 1")) << r.out.toStdString();
+}
+
+class CliLinkTest : public CliSimTest, public ::testing::WithParamInterface<bool> {
+protected:
+  // Over the serial link by path, or over MIDI by the ports' name.
+  CliRun cli(QStringList args) {
+    args.prepend(GetParam() ? sim->linkPath() : QStringLiteral("Zarvox MIDI 1"));
+    args.prepend(GetParam() ? QStringLiteral("--serial") : QStringLiteral("--midi"));
+    return runCli(args);
+  }
+};
+
+TEST_P(CliLinkTest, GetSetAndValues) {
+  CliRun r = cli({"get", "1511"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), "165");
+
+  r = cli({"set", "1003", "6"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(cli({"get", "1003"}).out.trimmed(), "6");
+
+  r = cli({"cmd", "9990?"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.trimmed(), "[OWNER: Cli Test]");
+
+  r = cli({"values", "1000", "128"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 128);
+  EXPECT_TRUE(lines.contains("1003=6"));
+  EXPECT_TRUE(lines.contains("1127=" + cli({"get", "1127"}).out.trimmed()));
+}
+
+TEST_P(CliLinkTest, BlocksAreWrittenToFiles) {
+  const QString eeprom = dir.filePath("eeprom.bin");
+  CliRun r = cli({"eeprom", "-o", eeprom});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QByteArray image = readFile(eeprom);
+  ASSERT_EQ(image.size(), 4096);
+  EXPECT_NE(image.count('\0'), 4096);
+
+  const QString block = dir.filePath("block.bin");
+  r = cli({"flash-block", "12", "-o", block});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(readFile(block).size(), 512);
+
+  // The other link must read the same bytes from the same module.
+  const bool serial = GetParam();
+  const QString otherLink = serial ? QStringLiteral("Zarvox MIDI 1") : sim->linkPath();
+  const QString otherFile = dir.filePath("other.bin");
+  r = runCli({serial ? "--midi" : "--serial", otherLink, "eeprom", "-o", otherFile});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(readFile(otherFile), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, CliLinkTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& link) { return link.param ? "Serial" : "Midi"; });
