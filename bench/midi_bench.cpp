@@ -6,6 +6,7 @@
 #include "link/midi_port_management.h"
 #include "link/midi_ports.h"
 #include "link/sysex_messages.h"
+#include "link/wait.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 
@@ -43,6 +44,13 @@ int main(int argc, char** argv) {
     if (!jack.started() || !sim.started() || !ConnectDevice(chooser)) {
       std::fprintf(stderr, "midi_bench: no JACK server, simulator or link\n");
     } else {
+      // What the open link costs while nothing is exchanged.
+      const double idle0 = cpuSeconds();
+      QElapsedTimer idleWall;
+      idleWall.start();
+      WaitMs(2000);
+      const double idleShare = (cpuSeconds() - idle0) / (idleWall.nsecsElapsed() / 1e9);
+      std::printf("idle open MIDI link: cpu share %.1f %%\n", 100.0 * idleShare);
       for (int i = 0; i < 4096; ++i) UploadBuffer()[size_t(i)] = uint8_t(i * 13);
       int lost = 0;
       QElapsedTimer wall;

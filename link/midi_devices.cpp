@@ -80,6 +80,7 @@ void TMidiDevices::Rescan() {
       entry.rawName = raw;
       fDevices.push_back(std::move(entry));
     }
+    service_->probe.reset();
   }
   portsListed();
   reportMidiService(service_->problem);
@@ -125,7 +126,7 @@ MidiPortLink* TMidiDevices::link(int32_t aDeviceIndex) const {
 
 std::unique_ptr<MidiPortLink> TMidiDevices::prepareOpen(int32_t aDeviceIndex, unsigned& portNumber) {
   dropStoppedServices();
-  if (!service_ || !service_->probe) {
+  if (!service_ || !service_->available) {
     SetMidiResult(kMidiPortNotFound);
     return nullptr;
   }

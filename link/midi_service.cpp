@@ -87,6 +87,7 @@ MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler o
     QString alsaWhy;
     s.probe = makeProbe(direction, RtMidi::LINUX_ALSA, alsaWhy);
     if (s.probe) {
+      s.available = true;
       s.api = RtMidi::LINUX_ALSA;
       return s;
     }
@@ -99,6 +100,7 @@ MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler o
     s.watch = MidiJackWatch::open(std::move(onJackChange));
     if (s.watch) s.probe = makeProbe(direction, RtMidi::UNIX_JACK, jackWhy);
     if (s.probe) {
+      s.available = true;
       s.api = RtMidi::UNIX_JACK;
       return s;
     }

@@ -29,7 +29,9 @@ bool isOwnMidiPort(const std::string& rawName);
 // The MIDI service a set enumerates with: the ALSA sequencer where it exists, JACK otherwise.
 struct MidiService {
   RtMidi::Api api = RtMidi::UNSPECIFIED;
+  // Lists the ports; let go after listing, since an active JACK client costs CPU every period.
   std::unique_ptr<MidiPortLink> probe;
+  bool available = false;
   std::unique_ptr<MidiJackWatch> watch;  // JACK only
   QString problem;                       // why there is none
 };
