@@ -1,0 +1,186 @@
+#include "editor/value_exchange.h"
+
+#include "editor/group_selection.h"
+#include "editor/param_table.h"
+#include "link/command_layer.h"
+#include "link/link_state.h"
+#include "link/log.h"
+
+namespace zarvox {
+namespace {
+
+constexpr int32_t kFirstReceived = 1000;
+constexpr int32_t kVibratoActive = 1409;
+constexpr int32_t kPhrActive = 1410;
+constexpr int32_t kFirstExtraGroup = 1512;
+constexpr int kValueTimeoutMs = 500;
+constexpr int kActiveQueryMs = 200;
+
+struct FixedBlock {
+  const char* line;
+  int first;
+  int count;
+};
+constexpr FixedBlock kFixedBlocks[] = {
+    {"# Receive 128 drawbar/pot values from #1000", 1000, 128},
+    {"# Receive 128 tab/switch values from #1128", 1128, 128},
+    {"# Receive 128 values from #1256", 1256, 128},
+    {"# Receive 120 values from #1384", 1384, 120},
+};
+constexpr FixedBlock kSystemInits = {"# Receive 16 system init values from #1496", 1496, 16};
+
+QString activeText(const QString& value) { return QStringLiteral("Active: ") + value; }
+
+}  // namespace
+
+ValueExchange::ValueExchange(ParamTable& table, GroupSelection& selection, QObject* parent)
+    : QObject(parent), table_(table), selection_(selection) {}
+
+ValueExchange::~ValueExchange() {
+  if (handlerInstalled_) SetParamReceivedHandler({});
+}
+
+void ValueExchange::installHandler() {
+  SetParamReceivedHandler([this](int32_t param, int32_t value) { OnParamReceived(param, value); });
+  handlerInstalled_ = true;
+}
+
+void ValueExchange::OnParamReceived(int32_t& param, int32_t& value) {
+  if (param < kFirstReceived) return;
+  if (lastReceived_ == std::make_pair(param, value)) return;
+  lastReceived_ = {param, value};
+  const int row = table_.rowOfParam(param);
+  if (row < 0) return;
+  const t_sg_item item = table_.rowItem(row);
+  if (value > item.max) value = item.max;
+  if (item.edit_type == et_button && value != 0) value = 255;
+  table_.setRowValue(row, value);
+  if (param == kVibratoActive) setVibratoActive(activeText(QString::number(value)));
+  if (param == kPhrActive) setPhrActive(activeText(QString::number(value)));
+}
+
+void ValueExchange::SetRowValue(int row, int32_t v) {
+  if (row <= 0 || row >= table_.rows()) return;
+  int32_t shown = table_.cellInt(ParamTable::ColValue, row, 0);
+  const int32_t param = table_.cellInt(ParamTable::ColNumber, row, -1);
+  if (table_.rowItem(row).edit_type == et_button) {
+    shown = shown != 0 ? 255 : 0;
+    v = v != 0 ? 255 : 0;
+  }
+  if (param < 0 || v == shown) return;
+  table_.setRowValue(row, v);
+  QString reply;
+  SetParam(param, v, kValueTimeoutMs, reply);
+  table_.requestRepaint();
+}
+
+int ValueExchange::ReceiveAllValues() {
+  VerifyLink(1);
+  setEditorBusy(true);
+  LogLine(QStringLiteral("# Receiving values..."));
+  SendCmdDefault(QStringLiteral("WEN=0"));
+  selection_.setCurrentRow(1);
+  SendCmdDefault(QStringLiteral("9900=1"));
+  SendCmdDefault(QStringLiteral("9901=1"));
+
+  int count = 0;
+  for (const auto& block : kFixedBlocks) {
+    LogLine(QLatin1String(block.line));
+    ReadParamBlock(block.first, block.count);
+    count += block.count;
+  }
+
+  // Groups from #1512 on: each runs from the row after a "#" line to the next one.
+  const int lastRow = table_.rows() - 1;
+  int h = table_.NextHeaderRow(0);
+  do {
+    const int start = h + 1;
+    h = table_.NextHeaderRow(start);
+    const int first = table_.cellInt(ParamTable::ColNumber, start, 0);
+    // A number the module cannot have would be cut to 14 bits on the wire and fetch another parameter.
+    if (first >= kFirstExtraGroup && first <= ParamTable::kMaxIndexedParam) {
+      LogLine(QStringLiteral("# Receive ") + QString::number(h - start) + QStringLiteral(" values from #") +
+              QString::number(first));
+      ReadParamBlock(first, h - start);
+      count += h - start;
+    }
+  } while (h < lastRow);
+
+  LogLine(QLatin1String(kSystemInits.line));
+  ReadParamBlock(kSystemInits.first, kSystemInits.count);
+  count += kSystemInits.count;
+
+  LogLine(QStringLiteral("# ") + QString::number(count) + QStringLiteral(" values received from Zarvox.5"));
+  LogLine(QStringLiteral("# Done!"));
+  selection_.setCurrentRow(2);
+  selection_.setSelectedRow(2);
+  selection_.SelectGroup();
+  table_.requestRepaint();
+  QueryPhrActive();
+  QueryVibratoActive();
+  setEditorBusy(false);
+  return count;
+}
+
+void ValueExchange::BtnGetGroupClick() {
+  setEditorBusy(true);
+  selection_.SelectGroup();
+  const int first = selection_.GroupFirstParam();
+  const int last = selection_.GroupLastParam();
+  LogLine(QStringLiteral("# Receive Param Group from ") + QString::number(first) + QStringLiteral(" to ") +
+          QString::number(last));
+  // A count of 0 would ask the module for 256 values.
+  if (last >= first) ReadParamBlock(first, last - first + 1);
+  setEditorBusy(false);
+}
+
+void ValueExchange::sendGroupRows() {
+  for (int row = selection_.GroupFirstRow(); row <= selection_.GroupLastRow(); ++row)
+    SendCmdNoReply(table_.cell(ParamTable::ColNumber, row) + u'=' + table_.cell(ParamTable::ColValue, row), kValueTimeoutMs);
+}
+
+void ValueExchange::BtnSetGroupClick() {
+  setEditorBusy(true);
+  selection_.SelectGroup();
+  if (selection_.GroupFirstRow() < selection_.GroupLastRow()) {
+    LogLine(QStringLiteral("# Send Param Group from ") + QString::number(selection_.GroupFirstParam()) +
+            QStringLiteral(" to ") + QString::number(selection_.GroupLastParam()));
+    SendCmdDefault(QStringLiteral("WEN=0"));
+    sendGroupRows();
+  }
+  setEditorBusy(false);
+}
+
+void ValueExchange::BtnSaveValuesClick() {
+  setEditorBusy(true);
+  selection_.SelectGroup();
+  // Values written between WEN=1 and WEN=0 are kept where each row's type says.
+  SendCmdDefault(QStringLiteral("WEN=1"));
+  if (linkState().Connected && selection_.GroupFirstRow() < selection_.GroupLastRow()) sendGroupRows();
+  SendCmdDefault(QStringLiteral("WEN=0"));
+  setEditorBusy(false);
+}
+
+void ValueExchange::QueryPhrActive() {
+  QString reply;
+  if (QueryParam(kPhrActive, kActiveQueryMs, reply)) setPhrActive(activeText(reply));
+}
+
+void ValueExchange::QueryVibratoActive() {
+  QString reply;
+  if (QueryParam(kVibratoActive, kActiveQueryMs, reply)) setVibratoActive(activeText(reply));
+}
+
+void ValueExchange::setPhrActive(const QString& text) {
+  if (text == labelPhrActive_) return;
+  labelPhrActive_ = text;
+  emit phrActiveChanged(text);
+}
+
+void ValueExchange::setVibratoActive(const QString& text) {
+  if (text == labelVibratoActive_) return;
+  labelVibratoActive_ = text;
+  emit vibratoActiveChanged(text);
+}
+
+}  // namespace zarvox
