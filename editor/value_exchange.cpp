@@ -31,18 +31,23 @@ constexpr FixedBlock kSystemInits = {"# Receive 16 system init values from #1496
 
 QString activeText(const QString& value) { return QStringLiteral("Active: ") + value; }
 
+// The exchange whose handler the value hook calls; touched on the user-interface thread only.
+ValueExchange* installedExchange = nullptr;
+
 }  // namespace
 
 ValueExchange::ValueExchange(ParamTable& table, GroupSelection& selection, QObject* parent)
     : QObject(parent), table_(table), selection_(selection) {}
 
 ValueExchange::~ValueExchange() {
-  if (handlerInstalled_) SetParamReceivedHandler({});
+  if (installedExchange != this) return;
+  installedExchange = nullptr;
+  SetParamReceivedHandler({});
 }
 
 void ValueExchange::installHandler() {
+  installedExchange = this;
   SetParamReceivedHandler([this](int32_t param, int32_t value) { OnParamReceived(param, value); });
-  handlerInstalled_ = true;
 }
 
 void ValueExchange::OnParamReceived(int32_t& param, int32_t& value) {

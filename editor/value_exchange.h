@@ -19,7 +19,8 @@ public:
   ValueExchange(ParamTable& table, GroupSelection& selection, QObject* parent = nullptr);
   ~ValueExchange() override;
 
-  // Makes OnParamReceived the handler of the value hook; it stays until this object goes.
+  // Makes OnParamReceived the handler of the value hook until another exchange takes it
+  // or this one goes.
   void installHandler();
 
   // One received value. May lower `value` (to the row's maximum); callers ignore that.
@@ -57,7 +58,6 @@ private:
   std::pair<int32_t, int32_t> lastReceived_{0, 0};
   QString labelPhrActive_ = QStringLiteral("Active: ?");
   QString labelVibratoActive_ = QStringLiteral("Active: ?");
-  bool handlerInstalled_ = false;
 };
 
 }  // namespace zarvox

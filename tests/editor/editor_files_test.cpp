@@ -87,3 +87,15 @@ TEST(EditorFilesTest, AFileThatCannotBeReadLeavesTheEarlierLoadInPlace) {
     EXPECT_EQ(editor.assigns.StringGridAnalogAssign.listEntries().size(), 2);
   }
 }
+
+TEST(EditorFilesTest, AnEditorThatGoesLeavesALaterEditorOnTheHook) {
+  QTemporaryDir dir;
+  writeAll(dir);
+  auto earlier = std::make_unique<ParamEditor>();
+  ASSERT_TRUE(LoadEditorFiles(dir.path(), *earlier));
+  ParamEditor later;
+  ASSERT_TRUE(LoadEditorFiles(dir.path(), later));
+  earlier.reset();
+  OnParamReceived(1001, 11);
+  EXPECT_EQ(later.table.cell(ParamTable::ColValue, 3), "11");
+}
