@@ -1,5 +1,7 @@
 #include "cli/cli_commands.h"
 
+#include "cli/editor_commands.h"
+
 #include "link/command_layer.h"
 #include "link/link_state.h"
 #include "link/midi_port_checks.h"
@@ -125,13 +127,17 @@ int runEeprom(const QStringList&, const QString& file) {
 
 const QList<CliCommand>& cliCommands() {
   static const QList<CliCommand> commands = {
-      {"ports", "", "list the serial devices and MIDI ports; * marks the preselected ports", 0, 0, false, false, runPorts},
-      {"cmd", "TEXT", "send a command line, print the reply", 1, 1, false, true, runCmd},
-      {"get", "N", "print the value of parameter N", 1, 1, false, true, runGet},
-      {"set", "N V", "set parameter N to V", 2, 2, false, true, runSet},
-      {"values", "FIRST COUNT", "read COUNT values from FIRST, print number=value lines as they arrive", 2, 2, false, true, runValues},
-      {"flash-block", "N -o FILE", "save data-flash block N (512 bytes)", 1, 1, true, true, runFlashBlock},
-      {"eeprom", "-o FILE", "save the EEPROM image (4096 bytes)", 0, 0, true, true, runEeprom},
+      {"ports", "", "list the serial devices and MIDI ports; * marks the preselected ports", 0, 0, CliCommand::NoFile, false, runPorts},
+      {"cmd", "TEXT", "send a command line, print the reply", 1, 1, CliCommand::NoFile, true, runCmd},
+      {"get", "N", "print the value of parameter N", 1, 1, CliCommand::NoFile, true, runGet},
+      {"set", "N V", "set parameter N to V", 2, 2, CliCommand::NoFile, true, runSet},
+      {"values", "FIRST COUNT", "read COUNT values from FIRST, print number=value lines as they arrive", 2, 2, CliCommand::NoFile, true, runValues},
+      {"flash-block", "N -o FILE", "save data-flash block N (512 bytes)", 1, 1, CliCommand::Output, true, runFlashBlock},
+      {"eeprom", "-o FILE", "save the EEPROM image (4096 bytes)", 0, 0, CliCommand::Output, true, runEeprom},
+      {"get-all", "[-o FILE]", "read every value of the parameter table, write number,name,value as CSV", 0, 0, CliCommand::OptionalOutput, true, runGetAll},
+      {"get-group", "N", "read the group that holds parameter N, print number=value lines", 1, 1, CliCommand::NoFile, true, runGetGroup},
+      {"set-group", "N -i FILE", "send the values that FILE (CSV as get-all writes it) holds for the group of N", 1, 1, CliCommand::Input, true, runSetGroup},
+      {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true, runStoreGroup},
   };
   return commands;
 }

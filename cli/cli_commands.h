@@ -10,10 +10,10 @@ struct CliCommand {
   QString summary;
   int minArgs;
   int maxArgs;
-  bool needsOutput;  // takes -o FILE
+  enum FileArg { NoFile, OptionalOutput, Output, Input } file;  // -o FILE or -i FILE
   bool needsLink;
   // Returns the exit code; writes a one-line reason to stderr on failure.
-  int (*run)(const QStringList& args, const QString& outputFile);
+  int (*run)(const QStringList& args, const QString& file);
 };
 
 const QList<CliCommand>& cliCommands();

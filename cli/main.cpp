@@ -27,7 +27,8 @@ QString toolHelp() {
       "  --serial SERIAL|PATH  a serial number from 'ports', or a device path such as /dev/ttyUSB0\n"
       "  --midi NAME           the MIDI input and output ports whose names contain NAME\n"
       "  --log                 print the program's log lines to stderr\n"
-      "  -o FILE               the file to write (flash-block, eeprom)\n"
+      "  -o FILE               the file to write (flash-block, eeprom, get-all)\n"
+      "  -i FILE               the file to read (set-group)\n"
       "  -h, --help            this text; 'zarvox5-cli COMMAND --help' for one command\n"
       "\nExit codes: 0 success, 1 failure (reason on stderr), 2 wrong arguments.\n");
   return text;
@@ -50,8 +51,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption midiOpt(QStringLiteral("midi"), QString(), QStringLiteral("NAME"));
   const QCommandLineOption logOpt(QStringLiteral("log"));
   const QCommandLineOption outOpt(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
+  const QCommandLineOption inOpt(QStringLiteral("i"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-  parser.addOptions({serialOpt, midiOpt, logOpt, outOpt, helpOpt});
+  parser.addOptions({serialOpt, midiOpt, logOpt, outOpt, inOpt, helpOpt});
   if (!parser.parse(app.arguments())) return usage(parser.errorText());
 
   QStringList args = parser.positionalArguments();
@@ -71,9 +73,14 @@ int main(int argc, char** argv) {
   }
   if (args.size() < command->minArgs || args.size() > command->maxArgs)
     return usage(QStringLiteral("%1 takes: %2").arg(command->name, command->arguments));
-  if (command->needsOutput != parser.isSet(outOpt))
-    return usage(command->needsOutput ? QStringLiteral("%1 needs -o FILE").arg(command->name)
-                                      : QStringLiteral("%1 writes no file").arg(command->name));
+  const bool takesOutput = command->file == CliCommand::Output || command->file == CliCommand::OptionalOutput;
+  if ((command->file == CliCommand::Output && !parser.isSet(outOpt)) || (!takesOutput && parser.isSet(outOpt)))
+    return usage(takesOutput ? QStringLiteral("%1 needs -o FILE").arg(command->name)
+                             : QStringLiteral("%1 writes no file").arg(command->name));
+  if ((command->file == CliCommand::Input) != parser.isSet(inOpt))
+    return usage(command->file == CliCommand::Input ? QStringLiteral("%1 needs -i FILE").arg(command->name)
+                                                    : QStringLiteral("%1 reads no file").arg(command->name));
+  const QString file = parser.value(command->file == CliCommand::Input ? inOpt : outOpt);
   if (parser.isSet(serialOpt) && parser.isSet(midiOpt)) return usage(QStringLiteral("use --serial or --midi, not both"));
 
   StderrLog stderrLog;
@@ -85,7 +92,7 @@ int main(int argc, char** argv) {
   chooser.addSerialPathToPortList();
   if (!ConnectDevice(chooser)) return cliFail(QStringLiteral("no module answers (see --log)"));
   linkState().Connected = true;
-  const int rc = command->run(args, parser.value(outOpt));
+  const int rc = command->run(args, file);
   CloseMidiPorts();
   CloseFtdiDevice();
   return rc;

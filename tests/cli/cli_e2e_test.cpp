@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace zarvox::test;
 
@@ -144,6 +145,42 @@ TEST_P(CliLinkTest, BlocksAreWrittenToFiles) {
   r = runCli({serial ? "--midi" : "--serial", otherLink, "eeprom", "-o", otherFile});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(readFile(otherFile), image);
+}
+
+TEST_P(CliLinkTest, GetAllReadsTheWholeTableAndSetGroupSendsAGroup) {
+  const QString csvFile = dir.filePath("all.csv");
+  CliRun r = cli({"get-all", "-o", csvFile});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QStringList lines = QString::fromUtf8(readFile(csvFile)).split('\n', Qt::SkipEmptyParts);
+  ASSERT_GT(lines.size(), 512);
+  EXPECT_EQ(lines.first(), "number,name,value");
+  std::map<int, QString> table;
+  for (const QString& line : lines.mid(1)) table[line.section(',', 0, 0).toInt()] = line.section(',', -1);
+  for (int n = 1000; n <= 1511; ++n) EXPECT_TRUE(table.count(n)) << n;
+  EXPECT_TRUE(table.count(1512));  // a group beyond the fixed blocks
+  EXPECT_EQ(table[1511], "165");
+  // Rows whose maximum holds the module's value show it unchanged.
+  for (int n : {1000, 1003, 1511}) EXPECT_EQ(table[n], cli({"get", QString::number(n)}).out.trimmed()) << n;
+
+  // The other link reads the same table from the same module.
+  const QString otherCsv = dir.filePath("other.csv");
+  r = runCli({GetParam() ? "--midi" : "--serial", GetParam() ? QStringLiteral("Zarvox MIDI 1") : sim->linkPath(), "get-all", "-o", otherCsv});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(readFile(otherCsv), readFile(csvFile));
+
+  // Send new values for the group that holds #1512 and read them back.
+  QFile edit(dir.filePath("group.csv"));
+  ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+  edit.write("number,name,value\n1512,\"A\",3\n1513,B,4\n1000,\"other group\",1\n");
+  edit.close();
+  r = cli({"set-group", "1512", "-i", edit.fileName()});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(cli({"get", "1512"}).out.trimmed(), "3");
+  EXPECT_EQ(cli({"get", "1513"}).out.trimmed(), "4");
+  EXPECT_EQ(cli({"get", "1000"}).out.trimmed(), table[1000]);  // not in the group: untouched
+  r = cli({"get-group", "1513"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.startsWith("1512=3\n1513=4\n")) << r.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, CliLinkTest, ::testing::Values(true, false),

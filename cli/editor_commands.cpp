@@ -1,0 +1,135 @@
+#include "cli/editor_commands.h"
+
+#include "cli/cli_commands.h"
+#include "editor/editor_files.h"
+#include "editor/field_splitter.h"
+#include "editor/param_editor.h"
+#include "link/wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cstdio>
+#include <map>
+
+using namespace zarvox;
+
+namespace {
+
+// Over MIDI a read's later messages can still be on their way when its wait has ended:
+// let the table settle before it is printed.
+void waitUntilValuesSettle(ParamTable& table) {
+  QElapsedTimer sinceLast;
+  sinceLast.start();
+  const auto connection = QObject::connect(&table, &QAbstractItemModel::dataChanged, [&sinceLast] { sinceLast.restart(); });
+  const Deadline limit(3000);
+  while (sinceLast.elapsed() < 300 && !limit.passed()) WaitMs(20);
+  QObject::disconnect(connection);
+}
+
+QString csvField(const QString& text) {
+  if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u' ')) return text;
+  return u'"' + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
+}
+
+bool isParamRow(const ParamTable& table, int row) { return table.cellInt(ParamTable::ColNumber, row, -1) > 0; }
+
+bool loadEditor(ParamEditor& editor) {
+  if (LoadEditorFiles(editorFilesFolder(), editor)) return true;
+  cliFail(QStringLiteral("cannot load the description files from %1 (see --log)").arg(editorFilesFolder()));
+  return false;
+}
+
+// The group of parameter N selected; false (with the reason printed) when N has no row.
+bool selectGroupOf(ParamEditor& editor, const QString& text) {
+  bool ok = false;
+  const int param = text.toInt(&ok);
+  if (ok && editor.selection.selectParam(param)) return true;
+  cliFail(QStringLiteral("parameter %1 is not in the table").arg(text));
+  return false;
+}
+
+void printGroup(const ParamEditor& editor) {
+  for (int r = editor.selection.GroupFirstRow(); r <= editor.selection.GroupLastRow(); ++r)
+    if (isParamRow(editor.table, r))
+      std::printf("%s=%s\n", editor.table.cell(ParamTable::ColNumber, r).toLocal8Bit().constData(),
+                  editor.table.cell(ParamTable::ColValue, r).toLocal8Bit().constData());
+}
+
+}  // namespace
+
+QString editorFilesFolder() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editor_files"));
+}
+
+int runGetAll(const QStringList&, const QString& outputFile) {
+  ParamEditor editor;
+  if (!loadEditor(editor)) return kExitFailure;
+  editor.exchange.ReceiveAllValues();
+  waitUntilValuesSettle(editor.table);
+
+  QString csv = QStringLiteral("number,name,value\n");
+  for (int r = 1; r < editor.table.rows(); ++r) {
+    if (!isParamRow(editor.table, r)) continue;
+    csv += editor.table.cell(ParamTable::ColNumber, r) + u',' + csvField(editor.table.cell(ParamTable::ColName, r)) + u',' +
+           editor.table.cell(ParamTable::ColValue, r) + u'\n';
+  }
+  if (outputFile.isEmpty()) {
+    std::fputs(csv.toLocal8Bit().constData(), stdout);
+    return kExitOk;
+  }
+  QSaveFile out(outputFile);
+  const QByteArray bytes = csv.toUtf8();
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    return cliFail(QStringLiteral("cannot write %1: %2").arg(outputFile, out.errorString()));
+  return kExitOk;
+}
+
+int runGetGroup(const QStringList& args, const QString&) {
+  ParamEditor editor;
+  if (!loadEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
+  editor.exchange.BtnGetGroupClick();
+  waitUntilValuesSettle(editor.table);
+  printGroup(editor);
+  return kExitOk;
+}
+
+int runSetGroup(const QStringList& args, const QString& inputFile) {
+  ParamEditor editor;
+  if (!loadEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
+  QFile in(inputFile);
+  if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return cliFail(QStringLiteral("cannot read ") + inputFile);
+  std::map<int, QString> values;  // number -> value, from lines "number,name,value"
+  QTextStream stream(&in);
+  for (QString line; stream.readLineInto(&line);) {
+    const QStringList fields = splitFields(line);
+    bool ok = false;
+    const int number = fields.value(0).toInt(&ok);
+    if (ok && fields.size() >= 3) values[number] = fields.last();
+  }
+  int taken = 0;
+  for (int r = editor.selection.GroupFirstRow(); r <= editor.selection.GroupLastRow(); ++r) {
+    const auto it = values.find(editor.table.cellInt(ParamTable::ColNumber, r, -1));
+    if (it == values.end()) continue;
+    bool ok = false;
+    it->second.toInt(&ok);
+    if (!ok) return cliFail(QStringLiteral("not a value for #%1: %2").arg(it->first).arg(it->second));
+    editor.table.setCell(ParamTable::ColValue, r, it->second);
+    ++taken;
+  }
+  if (taken == 0) return cliFail(QStringLiteral("%1 holds no value of this group").arg(inputFile));
+  editor.exchange.BtnSetGroupClick();
+  return kExitOk;
+}
+
+int runStoreGroup(const QStringList& args, const QString&) {
+  ParamEditor editor;
+  if (!loadEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
+  editor.exchange.BtnGetGroupClick();  // store what the module holds, not the file's defaults
+  waitUntilValuesSettle(editor.table);
+  editor.exchange.BtnSaveValuesClick();
+  return kExitOk;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The parameter table commands: get-all, get-group, set-group, store-group.
+int runGetAll(const QStringList& args, const QString& outputFile);
+int runGetGroup(const QStringList& args, const QString& file);
+int runSetGroup(const QStringList& args, const QString& inputFile);
+int runStoreGroup(const QStringList& args, const QString& file);
+
+// The folder of description files beside the program.
+QString editorFilesFolder();
