@@ -2,6 +2,7 @@
 // baud, as a ratio to the wire time of the bytes exchanged, and over MIDI on JACK, as a
 // ratio to the floor of two periods per exchange plus the fixed 100 ms pause of the link
 // check; with this process's CPU time as a share of the wall time.
+#include "bench/bench_support.h"
 #include "bench/counting_chip.h"
 #include "editor/editor_files.h"
 #include "editor/param_editor.h"
@@ -17,28 +18,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace zarvox;
 
 namespace {
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-class Chooser : public DeviceChooser {
-public:
-  explicit Chooser(bool serial) : serial_(serial) {}
-  DeviceChoice chooseDevice(const QList<QStringList>& rows, int) override {
-    return {true, serial_, serial_ ? int(rows.size()) - 1 : -1};
-  }
-
-private:
-  bool serial_;
-};
 
 struct Timing {
   double wall = 0, cpu = 0;
@@ -87,7 +70,7 @@ int main(int argc, char** argv) {
       return chip;
     };
     qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
-    Chooser serial(true);
+    BenchChooser serial(true);
     if (!sim.started() || !ConnectDevice(serial)) {
       std::fprintf(stderr, "get_all_bench: no serial link\n");
       rc = 1;
@@ -109,7 +92,7 @@ int main(int argc, char** argv) {
     qputenv("ZARVOX_MIDI_API", "jack");
     zarvox::test::JackServer jack;
     zarvox::test::SimProcess sim({QStringLiteral("--midi")});
-    Chooser midi(false);
+    BenchChooser midi(false);
     if (!jack.started() || !sim.started() || !ConnectDevice(midi)) {
       std::fprintf(stderr, "get_all_bench: no MIDI link\n");
       rc = 1;

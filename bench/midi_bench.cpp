@@ -1,6 +1,7 @@
 // Round trips of the 46-byte upload message and its status reply against the simulator
 // over JACK, as a ratio to the floor of two JACK periods per round trip, and this
 // process's CPU time while it waits as a share of the wall time.
+#include "bench/bench_support.h"
 #include "link/command_layer.h"
 #include "link/link_state.h"
 #include "link/midi_port_management.h"
@@ -13,24 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace zarvox;
-
-namespace {
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-class MidiChooser : public DeviceChooser {
-public:
-  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -40,7 +25,7 @@ int main(int argc, char** argv) {
   {
     zarvox::test::JackServer jack;  // 48 kHz, 64-frame periods
     zarvox::test::SimProcess sim({QStringLiteral("--midi")});
-    MidiChooser chooser;
+    BenchChooser chooser(false);
     if (!jack.started() || !sim.started() || !ConnectDevice(chooser)) {
       std::fprintf(stderr, "midi_bench: no JACK server, simulator or link\n");
     } else {

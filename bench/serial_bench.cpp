@@ -1,6 +1,7 @@
 // Reads the EEPROM image and four 128-value frames from the simulator on a wire paced
 // at 57600 baud, and prints the wall time as a ratio to the time the exchanged bytes
 // need on the wire, and the CPU time this process used as a share of the wall time.
+#include "bench/bench_support.h"
 #include "bench/counting_chip.h"
 #include "link/link_state.h"
 #include "link/log.h"
@@ -12,17 +13,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace zarvox;
 
 namespace {
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 struct Run {
   double wall = 0, cpu = 0;

@@ -6,25 +6,13 @@
 #include "link/serial_line.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/link/link_fixture.h"
+#include "tests/link/sim_serial.h"
 #include "tests/support/sim_process.h"
 
 using namespace zarvox;
 using namespace zarvox::test;
 
 namespace {
-
-bool openSimulator(const SimProcess& sim) {
-  qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
-  RefreshFtdiDevices();
-  const auto& rows = linkState().FtdiDevices;
-  for (int i = 0; i < int(rows.size()); ++i) {
-    if (rows[i].serialNumber != sim.linkPath().toLocal8Bit()) continue;
-    if (!OpenFtdiDevice(i)) return false;
-    SetLineSpeed(57600);
-    return SyncPrompt();
-  }
-  return false;
-}
 
 int moduleValue(int param) {
   QString reply;

@@ -5,6 +5,7 @@
 #include "link/serial_line.h"
 #include "link/wait.h"
 #include "tests/link/link_fixture.h"
+#include "tests/link/sim_serial.h"
 #include "tests/support/sim_process.h"
 
 #include <QElapsedTimer>
@@ -15,21 +16,6 @@ using namespace zarvox;
 using namespace zarvox::test;
 
 namespace {
-
-// Opens the simulator's terminal the way the connect sequence does: the named port
-// appears in the device list with its path as serial number.
-bool openSimulator(const SimProcess& sim) {
-  qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
-  RefreshFtdiDevices();
-  const auto& rows = linkState().FtdiDevices;
-  for (int i = 0; i < int(rows.size()); ++i) {
-    if (rows[i].serialNumber != sim.linkPath().toLocal8Bit()) continue;
-    if (!OpenFtdiDevice(i)) return false;
-    SetLineSpeed(57600);
-    return SyncPrompt();
-  }
-  return false;
-}
 
 uint16_t sum16(const uint8_t* data, int n) {
   uint16_t s = 0;
