@@ -194,6 +194,45 @@ TEST_F(MidiSimTest, SilentModuleTimesOutAndTheConnectFails) {
   EXPECT_LT(t.elapsed(), 15000);
 }
 
+TEST_F(MidiSimTest, ConnectOverTheSerialLinkAndTheConnectsFailures) {
+  SimProcess sim({"--midi"});
+  ASSERT_TRUE(sim.started());
+  ASSERT_TRUE(connectSerial(sim));
+  EXPECT_TRUE(linkState().FtdiOpen);
+  EXPECT_EQ(query(254), "5.52 Zarvox.5");
+  CloseFtdiDevice();
+
+  // MIDI chosen with the module's input checked but no output.
+  struct NoOutput : DeviceChooser {
+    DeviceChoice chooseDevice(const QList<QStringList>&, int) override {
+      midiOutputChecks().uncheckAll();
+      return {true, false, -1};
+    }
+  } noOutput;
+  log.lines.clear();
+  EXPECT_FALSE(ConnectDevice(noOutput));
+  EXPECT_TRUE(log.has("### ERROR: MIDI port selection invalid!"));
+  EXPECT_EQ(log.lines.last(), "# Connection closed due to errors.");
+
+  // Cancel after the dialog: nothing opens, the closing lines still come.
+  struct Cancel : DeviceChooser {
+    DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {false, false, -1}; }
+  } cancel;
+  log.lines.clear();
+  EXPECT_FALSE(ConnectDevice(cancel));
+  EXPECT_EQ(log.lines.mid(log.lines.size() - 2), (QStringList{"", "# Connection closed due to errors."}));
+  EXPECT_FALSE(linkState().MidiOpen || linkState().FtdiOpen);
+}
+
+TEST_F(MidiSimTest, SilentModuleOnTheSerialLinkFailsTheSync) {
+  SimProcess sim({"--silent-after", "0"});
+  ASSERT_TRUE(sim.started());
+  EXPECT_FALSE(connectSerial(sim));
+  EXPECT_TRUE(log.has("### ERROR: Sync failed"));
+  EXPECT_TRUE(log.has("### ERROR: No response from Zarvox.5!"));
+  EXPECT_FALSE(linkState().FtdiOpen);
+}
+
 TEST_F(MidiSimTest, ServerGoingAwayEndsTheLinkWithoutAHang) {
   SimProcess sim({"--midi"});
   ASSERT_TRUE(sim.started());
