@@ -35,9 +35,9 @@ bool ReadByte(int timeoutMs, uint8_t& byte) {
     auto* dev = openDevice();
     // A device that is gone cannot deliver; waiting out the time-out would only stall.
     if (!dev) return false;
-    if (dev->getReceiveQueueStatus() > 0) return dev->read(byte);
+    // The wait returns at once when a byte is already there, so a time-out of 0 still takes it.
+    if (dev->waitForData(deadline.remaining())) return dev->read(byte);
     if (deadline.passed()) return false;
-    dev->waitForData(deadline.remaining() + 1);
   }
 }
 
@@ -116,7 +116,8 @@ bool AwaitTerminator(int timeoutMs, uint8_t terminator) {
   for (;;) {
     auto* dev = openDevice();
     if (!dev) break;
-    for (int waiting = dev->getReceiveQueueStatus(); waiting > 0; --waiting) {
+    const bool ready = dev->waitForData(deadline.remaining());
+    for (int waiting = ready ? dev->getReceiveQueueStatus() : 0; waiting > 0; --waiting) {
       uint8_t c = 0;
       if (!dev->read(c)) break;
       if (c >= 32) appendReplyChar(line, c);
@@ -127,7 +128,6 @@ bool AwaitTerminator(int timeoutMs, uint8_t terminator) {
       }
     }
     if (deadline.passed()) break;
-    dev->waitForData(deadline.remaining() + 1);
   }
   LogLine(QStringLiteral("### ERROR: Termination Timeout!"));
   return false;
