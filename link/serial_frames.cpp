@@ -7,6 +7,8 @@
 #include "link/wait.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace zarvox {
 namespace {
@@ -18,6 +20,9 @@ constexpr int kAckEvery = 128;
 // of the block counts as missing without waiting 100 ms for every byte of it.
 constexpr int kMaxMissingInRow = 10;
 constexpr int kMaxDrainMs = 2000;
+// About eight bytes' time at 57600 baud.
+constexpr auto kGatherTime = std::chrono::microseconds(1400);
+constexpr int kGatherBytes = 8;
 
 uint8_t readOrZero(int timeoutMs, bool* arrived = nullptr) {
   uint8_t b = 0;
@@ -124,10 +129,15 @@ bool ReceiveDataFlashBlock(const QString& command, int n) {
     return false;
   }
 
+  auto* dev = linkState().FtdiDevice.get();
   uint16_t sum = 0;
   int missingInRow = 0;
   int received = 0;
   for (int i = 0; i < n; ++i) {
+    // Mid-chunk the module keeps sending without waiting for us: let a few bytes gather
+    // rather than waking for each one. Never before a byte that we answer with an ACK.
+    if (i % kAckEvery != 0 && i % kAckEvery < kAckEvery - kGatherBytes && dev && dev->getReceiveQueueStatus() == 0)
+      std::this_thread::sleep_for(kGatherTime);
     bool arrived = false;
     const uint8_t b = missingInRow < kMaxMissingInRow ? readOrZero(kBlockByteMs, &arrived) : 0;
     missingInRow = arrived ? 0 : missingInRow + 1;
