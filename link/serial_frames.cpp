@@ -136,7 +136,8 @@ bool ReceiveDataFlashBlock(const QString& command, int n) {
   for (int i = 0; i < n; ++i) {
     // Mid-chunk the module keeps sending without waiting for us: let a few bytes gather
     // rather than waking for each one. Never before a byte that we answer with an ACK.
-    if (i % kAckEvery != 0 && i % kAckEvery < kAckEvery - kGatherBytes && dev && dev->getReceiveQueueStatus() == 0)
+    if (missingInRow == 0 && i % kAckEvery != 0 && i % kAckEvery < kAckEvery - kGatherBytes && dev &&
+        dev->getReceiveQueueStatus() == 0)
       std::this_thread::sleep_for(kGatherTime);
     bool arrived = false;
     const uint8_t b = missingInRow < kMaxMissingInRow ? readOrZero(kBlockByteMs, &arrived) : 0;
