@@ -94,6 +94,13 @@ TEST_F(CliSimTest, PortsMarksTheModulesPorts) {
   EXPECT_TRUE(r.out.contains("* 0  zarvox5-sim-in:Zarvox MIDI 1")) << r.out.toStdString();
 }
 
+TEST_F(CliSimTest, PortNameThatMatchesNothingEndsWithAReason) {
+  const CliRun r = runCli({"--midi", "No Such Port", "--log", "get", "1000"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("### ERROR: MIDI port selection invalid!")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.trimmed().endsWith("zarvox5-cli: no module answers (see --log)"));
+}
+
 class CliLinkTest : public CliSimTest, public ::testing::WithParamInterface<bool> {
 protected:
   // Over the serial link by path, or over MIDI by the ports' name.
