@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/ftdi_chip.h"
+#include "link/link_state.h"
+#include "link/serial_port_chip.h"
 
 #include <memory>
 
@@ -42,3 +44,12 @@ public:
 private:
   std::unique_ptr<zarvox::tftdichip> inner_;
 };
+
+// Makes every serial device of the link a counting one; `counter` follows the newest.
+inline void countSerialBytes(CountingChip*& counter) {
+  zarvox::linkState().makeFtdiDevice = [&counter] {
+    auto chip = std::make_unique<CountingChip>(std::make_unique<zarvox::SerialPortChip>());
+    counter = chip.get();
+    return chip;
+  };
+}

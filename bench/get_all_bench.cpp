@@ -64,11 +64,7 @@ int main(int argc, char** argv) {
   {
     zarvox::test::SimProcess sim({QStringLiteral("--baud"), QStringLiteral("57600")});
     CountingChip* counter = nullptr;
-    linkState().makeFtdiDevice = [&counter] {
-      auto chip = std::make_unique<CountingChip>(std::make_unique<SerialPortChip>());
-      counter = chip.get();
-      return chip;
-    };
+    countSerialBytes(counter);
     qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
     BenchChooser serial(true);
     if (!sim.started() || !ConnectDevice(serial)) {

@@ -26,11 +26,7 @@ struct Run {
 
 Run runOnce(const zarvox::test::SimProcess& sim) {
   CountingChip* counter = nullptr;
-  linkState().makeFtdiDevice = [&counter] {
-    auto chip = std::make_unique<CountingChip>(std::make_unique<SerialPortChip>());
-    counter = chip.get();
-    return chip;
-  };
+  countSerialBytes(counter);
   qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
   RefreshFtdiDevices();
   Run r;
