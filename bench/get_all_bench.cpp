@@ -11,7 +11,6 @@
 #include "link/midi_port_management.h"
 #include "link/midi_ports.h"
 #include "link/serial_line.h"
-#include "link/serial_port_chip.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 

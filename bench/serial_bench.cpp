@@ -7,7 +7,6 @@
 #include "link/log.h"
 #include "link/serial_frames.h"
 #include "link/serial_line.h"
-#include "link/serial_port_chip.h"
 #include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
