@@ -28,7 +28,7 @@ MidiDeviceEntry::~MidiDeviceEntry() = default;
 
 TMidiDevices::TMidiDevices(MidiDirection direction) : direction_(direction) { liveSets().push_back(this); }
 
-// Ports still open are freed with their RtMidi objects, so no client outlives the set.
+// Ports still open are freed with their clients, so no client outlives the set.
 TMidiDevices::~TMidiDevices() {
   releasePorts();
   auto& sets = liveSets();
@@ -58,21 +58,15 @@ void TMidiDevices::Rescan() {
       connectMidiService(direction_, [this](const MidiJackWatch& watch, bool serverGone) {
         onJackChange(watch, serverGone);
       }));
-  if (auto* probe = service_->probe.get()) {
-    unsigned n = 0;
+  if (service_->available) {
+    std::vector<std::string> names;
     try {
-      n = probe->rtMidi()->getPortCount();
+      names = service_->portNames(direction_, service_->probe.get());
+      if (service_->probe) SetMidiResult(service_->probe->takeResult());
     } catch (const RtMidiError& e) {
       SetMidiResult(midiResultFor(e.getType()));
     }
-    for (unsigned i = 0; i < n; ++i) {
-      std::string raw;
-      try {
-        raw = probe->rtMidi()->getPortName(i);
-        SetMidiResult(probe->takeResult());
-      } catch (const RtMidiError& e) {
-        SetMidiResult(midiResultFor(e.getType()));
-      }
+    for (const auto& raw : names) {
       // A port that went away while listing has no name any more.
       if (raw.empty() || isOwnMidiPort(raw)) continue;
       MidiDeviceEntry entry;
@@ -92,10 +86,7 @@ void TMidiDevices::CloseAll() {
 
 bool TMidiDevices::IsOpen(int32_t aDeviceIndex) const { return link(aDeviceIndex) != nullptr; }
 
-RtMidi* TMidiDevices::PortHandle(int32_t aDeviceIndex) const {
-  auto* l = link(aDeviceIndex);
-  return l ? l->rtMidi() : nullptr;
-}
+const MidiPortLink* TMidiDevices::PortHandle(int32_t aDeviceIndex) const { return link(aDeviceIndex); }
 
 QStringList TMidiDevices::Devices() const {
   QStringList names;
@@ -136,9 +127,7 @@ std::unique_ptr<MidiPortLink> TMidiDevices::prepareOpen(int32_t aDeviceIndex, un
     fresh = std::make_unique<MidiPortLink>(direction_, service_->api);
     // The list may have changed since it was made: look for the port by its name,
     // the platform's first, then the stable one.
-    RtMidi& rt = *fresh->rtMidi();
-    std::vector<std::string> names(rt.getPortCount());
-    for (unsigned i = 0; i < names.size(); ++i) names[i] = rt.getPortName(i);
+    const std::vector<std::string> names = service_->portNames(direction_, fresh.get());
     fresh->takeResult();
     auto at = std::find(names.begin(), names.end(), entry.rawName);
     if (at == names.end()) {
@@ -251,7 +240,7 @@ void TMidiDevices::dropStoppedService() {
   service_.reset();
   serviceStopped_ = false;
   for (auto& e : fDevices)
-    if (e.handle) e.handle->releaseRtMidi();
+    if (e.handle) e.handle->releaseClient();
 }
 
 // Called before the process opens any JACK client: libjack crashes closing a stopped

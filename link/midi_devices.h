@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class RtMidi;
 
 namespace zarvox {
 
@@ -22,7 +21,7 @@ struct MidiService;
 enum class MidiDirection;
 
 // One port of a set: the name a user recognises, the platform's name, and beside them the
-// open port's RtMidi object or none.
+// open port's link or none.
 struct MidiDeviceEntry {
   QString name;
   std::string rawName;
@@ -54,9 +53,8 @@ public:
   void CloseAll();
   // True from Open to Close, also for a port that was lost meanwhile.
   bool IsOpen(int32_t aDeviceIndex) const;
-  // The RtMidiIn or RtMidiOut of the open port; null when closed or out of range, and
-  // for a lost port once its stopped server's clients were freed.
-  RtMidi* PortHandle(int32_t aDeviceIndex) const;
+  // The open port's link; null when closed or out of range.
+  const MidiPortLink* PortHandle(int32_t aDeviceIndex) const;
   void SetMidiResult(uint32_t code) { fMidiResult = code; }
   uint32_t MidiResult() const { return fMidiResult; }
 
@@ -78,8 +76,8 @@ protected:
 
   // The link beside the entry, lost or not; null when closed or out of range.
   MidiPortLink* link(int32_t aDeviceIndex) const;
-  // Opens the entry's port on a fresh RtMidi object: `connect` gets the object and the
-  // port's current platform number and may throw RtMidiError. Nothing when open or out
+  // Opens the entry's port on a fresh link: `connect` gets the link and the port's current
+  // platform number (ALSA) and may throw RtMidiError. Nothing when open or out
   // of range; the port stays closed when anything fails.
   void openWith(int32_t aDeviceIndex, const std::function<void(MidiPortLink& link, unsigned portNumber)>& connect);
   std::unique_ptr<MidiPortLink> detach(int32_t aDeviceIndex);
@@ -88,7 +86,7 @@ protected:
 
   // Input: replaces the receive buffers after the list changed.
   virtual void portsListed() {}
-  // Frees every RtMidi object of the set: the open ports, the probe, the JACK watch.
+  // Frees every client of the set: the open ports, the probe, the JACK watch.
   void releasePorts();
 
   std::vector<MidiDeviceEntry> fDevices;
@@ -99,7 +97,7 @@ private:
   void notifyLost(int32_t index, uint64_t serial);
   void dropStoppedService();
   static void dropStoppedServices();
-  // A fresh RtMidi object for the entry and its port's current platform number; null
+  // A fresh link for the entry and its port's current platform number; null
   // (the result stored) when there is no service or the port is gone.
   std::unique_ptr<MidiPortLink> prepareOpen(int32_t aDeviceIndex, unsigned& portNumber);
   int ownConnections(const std::string& peerName) const;

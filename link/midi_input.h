@@ -3,17 +3,22 @@
 #include "link/midi_devices.h"
 
 #include <QByteArray>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace zarvox {
 
-class MidiDelivery;
-struct MidiArrival;
+class TSysExData;
+
+// One received message on its way from the service's thread to the handlers.
+struct MidiArrival {
+  int32_t index = -1;
+  uint64_t epoch = 0;
+  std::shared_ptr<TSysExData> buffer;
+  std::vector<uint8_t> bytes;
+};
 
 inline constexpr int kSysExBufferSize = 8192;
 
@@ -34,9 +39,10 @@ using TOnMidiInData = std::function<void(int32_t aDeviceIndex, uint8_t aStatus, 
 // aStream holds exactly the received bytes and is valid only during the call.
 using TOnSysExData = std::function<void(int32_t aDeviceIndex, const QByteArray& aStream)>;
 
-// The input ports. Both handlers run on one delivery thread of the set, in arrival order,
-// never overlapping. After a setter returns, the previous handler is not running and is
-// not called again.
+// The input ports. The service's thread only copies each message and queues it on the
+// user-interface thread's ordered queue (link/ui_dispatch.h); both handlers run there, in
+// arrival order. A separate parsing thread would cost a second wake-up per message.
+// Handlers are set on the user-interface thread.
 class TMidiInput : public TMidiDevices {
 public:
   TMidiInput();
@@ -46,12 +52,12 @@ public:
   void Open(int32_t aDeviceIndex) override;
   void Close(int32_t aDeviceIndex) override;
 
-  TOnMidiInData OnMidiData() const;
-  TOnSysExData OnSysExData() const;
-  void setOnMidiData(TOnMidiInData handler);
-  void setOnSysExData(TOnSysExData handler);
+  TOnMidiInData OnMidiData() const { return fOnMidiData; }
+  TOnSysExData OnSysExData() const { return fOnSysExData; }
+  void setOnMidiData(TOnMidiInData handler) { fOnMidiData = std::move(handler); }
+  void setOnSysExData(TOnSysExData handler) { fOnSysExData = std::move(handler); }
 
-  // Called by RtMidi's input thread.
+  // Called on the MIDI service's thread: JACK's process thread, or RtMidi's on ALSA.
   void received(int32_t index, uint64_t epoch, const std::shared_ptr<TSysExData>& buffer,
                 const std::vector<unsigned char>& bytes);
 
@@ -60,15 +66,13 @@ protected:
 
 private:
   void deliver(MidiArrival& arrival);
-  std::unique_lock<std::mutex> handlerLock() const;
 
   std::vector<std::shared_ptr<TSysExData>> fSysExData;
-  std::atomic<uint64_t> epoch_ = 1;
-  // Held while a handler runs.
-  mutable std::mutex callMutex_;
+  uint64_t epoch_ = 1;
   TOnMidiInData fOnMidiData;
   TOnSysExData fOnSysExData;
-  std::unique_ptr<MidiDelivery> delivery_;
+  // Messages still queued when the set goes are dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace zarvox

@@ -33,6 +33,16 @@ bool MidiJackWatch::portExists(const std::string& fullName) const {
   return jack_port_by_name(client_, fullName.c_str()) != nullptr;
 }
 
+std::vector<std::string> MidiJackWatch::portNames(bool forInputs) const {
+  std::vector<std::string> names;
+  if (const char** all =
+          jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, forInputs ? JackPortIsOutput : JackPortIsInput)) {
+    for (const char** n = all; *n; ++n) names.emplace_back(*n);
+    jack_free(all);
+  }
+  return names;
+}
+
 std::vector<std::string> MidiJackWatch::connections(const std::string& fullName) const {
   std::vector<std::string> names;
   jack_port_t* port = jack_port_by_name(client_, fullName.c_str());

@@ -14,8 +14,8 @@ namespace zarvox {
 
 class MidiJackWatch;
 
-// A JACK client of our own that only listens: RtMidi tells nothing when a port or the
-// server goes away, and its output then spins forever once its ring is full.
+// A JACK client of our own that only lists and listens, for ports or the server going
+// away. It has no process callback, so JACK does not wake it every period.
 class MidiJackWatch {
 public:
   // Runs on the watch's own thread after ports went away or the server stopped.
@@ -31,6 +31,9 @@ public:
   bool portExists(const std::string& fullName) const;
   // Asks the server itself, so it knows of a stop the notification has not told yet.
   bool serverAnswers() const;
+  // The full names of the MIDI ports a set of that direction can open: the peers' outputs
+  // for the input set, their inputs for the output set.
+  std::vector<std::string> portNames(bool forInputs) const;
   // The full names of the ports connected to the port, as the current period sees them.
   std::vector<std::string> connections(const std::string& fullName) const;
 

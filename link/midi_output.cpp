@@ -11,7 +11,7 @@ namespace zarvox {
 TMidiOutput::TMidiOutput() : TMidiDevices(MidiDirection::Output) { Rescan(); }
 
 void TMidiOutput::Open(int32_t aDeviceIndex) {
-  openWith(aDeviceIndex, [](MidiPortLink& link, unsigned number) { link.output()->openPort(number, "out"); });
+  openWith(aDeviceIndex, [](MidiPortLink& link, unsigned number) { link.open(number); });
 }
 
 void TMidiOutput::Close(int32_t aDeviceIndex) {
@@ -52,20 +52,14 @@ void TMidiOutput::SendSysEx(int32_t aDeviceIndex, const QString& aString) {
   SendSysEx(aDeviceIndex, stream);
 }
 
-// Returns whether the bytes went out. Nothing is handed to a lost port: RtMidi's JACK
-// output waits for room in its ring, which a stopped server never makes.
+// Returns whether the bytes went out. Nothing is handed to a lost port: the JACK output
+// would wait for room in its ring, which a stopped server never makes.
 bool TMidiOutput::transmit(MidiPortLink& l, const uint8_t* data, size_t size) {
   if (l.lost) {
     SetMidiResult(kMidiPortLost);
     return false;
   }
-  uint32_t result = kMidiOk;
-  try {
-    l.output()->sendMessage(data, size);
-    result = l.takeResult();
-  } catch (const RtMidiError& e) {
-    result = midiResultFor(e.getType());
-  }
+  const uint32_t result = l.send(data, size);
   SetMidiResult(result);
   if (result == kMidiDriverError || result == kMidiSystemError)
     markLost(l, QString::fromStdString(l.lastErrorText()));

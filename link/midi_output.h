@@ -24,7 +24,7 @@ public:
   // B0+channel 78 00: all sound off on that channel.
   void SendAllSoundOff(int32_t aDeviceIndex, uint8_t channel);
   // The whole stream as one message; on JACK one longer than kSysExBufferSize goes out in
-  // consecutive pieces of that size (RtMidi drops a JACK event that exceeds its 16 KB ring).
+  // consecutive pieces of that size (peers' JACK input rings often hold no more than 16 KB).
   void SendSysEx(int32_t aDeviceIndex, const QByteArray& aStream);
   // Throws SysExTextError (link/midi_hex_text.h) for a malformed text; nothing is sent then.
   void SendSysEx(int32_t aDeviceIndex, const QString& aString);

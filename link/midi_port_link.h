@@ -12,13 +12,15 @@
 
 namespace zarvox {
 
+class MidiJackPort;
 class TMidiInput;
 class TSysExData;
 
 enum class MidiDirection { Input, Output };
 
-// One RtMidi object: a set's probe, or one opening of a port (a fresh object per opening,
-// since ALSA cannot reopen a closed port on the same object).
+// One opening of a port (a fresh link per opening, since ALSA cannot reopen a closed port
+// on the same RtMidi object), or an ALSA set's probe. On ALSA the link owns an RtMidi
+// object; on JACK a port of the program's one JACK client.
 class MidiPortLink {
 public:
   // Throws RtMidiError when the service refuses a client (no ALSA sequencer device).
@@ -27,16 +29,19 @@ public:
   MidiPortLink(const MidiPortLink&) = delete;
   MidiPortLink& operator=(const MidiPortLink&) = delete;
 
-  // Null once released.
+  // The RtMidi object on ALSA; null on JACK and once released.
   RtMidi* rtMidi() const;
   RtMidi::Api api() const { return api_; }
-  RtMidiIn* input() const { return in_.get(); }
-  RtMidiOut* output() const { return out_.get(); }
-  // Frees the RtMidi object (and its client) while the link stays in the list.
-  void releaseRtMidi();
+  // Connects to the peer port, on ALSA the one at `portNumber` of rtMidi()'s list. An
+  // input route is set before. Throws RtMidiError; a JACK failure goes to takeResult().
+  void open(unsigned portNumber);
+  // Sends one message as it stands; gives the result code.
+  uint32_t send(const uint8_t* data, size_t size);
+  // Frees the RtMidi object or JACK port while the link stays in the list.
+  void releaseClient();
 
-  // The error RtMidi reported since the last call (RtMidi reports within the call that
-  // failed), as a result code; clears it.
+  // The error reported since the last call (RtMidi reports within the call that failed),
+  // as a result code; clears it.
   uint32_t takeResult();
   const std::string& lastErrorText() const { return errorText_; }
 
@@ -61,14 +66,16 @@ public:
 private:
   static void onError(RtMidiError::Type type, const std::string& text, void* self);
 
+  MidiDirection direction_;
   RtMidi::Api api_;
   std::unique_ptr<Route> routeStorage_;
   std::atomic<const Route*> route_ = nullptr;
   uint32_t result_ = kMidiOk;
   std::string errorText_;
-  // Last members: the RtMidi object goes first, so no callback can reach a half-gone link.
+  // Last members: these go first, so no callback can reach a half-gone link.
   std::unique_ptr<RtMidiIn> in_;
   std::unique_ptr<RtMidiOut> out_;
+  std::unique_ptr<MidiJackPort> jack_;
 };
 
 uint32_t midiResultFor(RtMidiError::Type type);

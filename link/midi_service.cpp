@@ -76,6 +76,16 @@ bool isOwnMidiPort(const std::string& rawName) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::vector<std::string> MidiService::portNames(MidiDirection direction, MidiPortLink* alsaLink) const {
+  if (watch) return watch->portNames(direction == MidiDirection::Input);
+  std::vector<std::string> names;
+  RtMidi* rt = alsaLink ? alsaLink->rtMidi() : nullptr;
+  if (!rt) return names;
+  names.resize(rt->getPortCount());
+  for (unsigned i = 0; i < names.size(); ++i) names[i] = rt->getPortName(i);
+  return names;
+}
+
 MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler onJackChange) {
   // libjack reports each failed attempt to reach a server on stderr; the log says it once.
   jack_set_error_function(&discardLibraryText);
@@ -94,18 +104,14 @@ MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler o
     why << QStringLiteral("ALSA: ") + alsaWhy;
   }
   if (choice != MidiApiChoice::Alsa) {
-    // Our own listening client first: it also tells whether a server runs, without RtMidi
-    // printing its warning, and reports ports and servers that go away.
-    QString jackWhy = QStringLiteral("no server running");
+    // Ports open on a JACK client of our own (link/midi_jack_client.h), not RtMidi's.
     s.watch = MidiJackWatch::open(std::move(onJackChange));
-    if (s.watch) s.probe = makeProbe(direction, RtMidi::UNIX_JACK, jackWhy);
-    if (s.probe) {
+    if (s.watch) {
       s.available = true;
       s.api = RtMidi::UNIX_JACK;
       return s;
     }
-    s.watch.reset();
-    why << QStringLiteral("JACK: ") + jackWhy;
+    why << QStringLiteral("JACK: no server running");
   }
   s.problem = QStringLiteral("### ERROR: No MIDI service (") + why.join(QStringLiteral("; ")) + u')';
   return s;

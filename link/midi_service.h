@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zarvox {
 
@@ -29,11 +30,16 @@ bool isOwnMidiPort(const std::string& rawName);
 // The MIDI service a set enumerates with: the ALSA sequencer where it exists, JACK otherwise.
 struct MidiService {
   RtMidi::Api api = RtMidi::UNSPECIFIED;
-  // Lists the ports; let go after listing, since an active JACK client costs CPU every period.
+  // ALSA: lists the ports; let go after listing.
   std::unique_ptr<MidiPortLink> probe;
   bool available = false;
-  std::unique_ptr<MidiJackWatch> watch;  // JACK only
-  QString problem;                       // why there is none
+  // JACK: lists the ports and reports those that go away.
+  std::unique_ptr<MidiJackWatch> watch;
+  QString problem;  // why there is none
+
+  // The platform's names of the ports the set can open, in the platform's order. ALSA
+  // lists on `alsaLink` (a port's number is its place in that object's list).
+  std::vector<std::string> portNames(MidiDirection direction, MidiPortLink* alsaLink) const;
 };
 
 MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler onJackChange);

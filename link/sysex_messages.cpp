@@ -37,7 +37,18 @@ constexpr uint8_t kSysExEnd = 0xF7;
 const QString kHeader = QStringLiteral("F0 00 20 04 33 ");
 const QString kEnd = QStringLiteral(" F7");
 
-QString hexByte(int b) { return QStringLiteral("%1").arg(b & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+// An upload sends thousands of these messages: the text is built without formatting calls.
+void appendHex(QString& text, int b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const QChar pair[2] = {QLatin1Char(kDigits[(b >> 4) & 0xF]), QLatin1Char(kDigits[b & 0xF])};
+  text.append(pair, 2);
+}
+
+QString hexByte(int b) {
+  QString text;
+  appendHex(text, b);
+  return text;
+}
 
 QString message(const QString& body) { return kHeader + body + kEnd; }
 
@@ -78,6 +89,19 @@ void unpackBlock(const QByteArray& m, int end) {
     written += 7;
   }
 }
+
+// A reply wait: ends on its own timer, without a timer object per wait (an upload waits
+// thousands of times).
+class ReplyWaitLoop : public QEventLoop {
+public:
+  bool timedOut = false;
+
+protected:
+  void timerEvent(QTimerEvent*) override {
+    timedOut = true;
+    quit();
+  }
+};
 
 // Every open wait; a reply ends them all, since any recognised reply ends a wait.
 std::vector<QEventLoop*>& activeWaits() {
@@ -120,10 +144,15 @@ QString requestEeprom(int count) { return withEncodedNumbers("1C", {0, count}); 
 QString writeBlock(int block, int count) { return withEncodedNumbers("21", {block, count}); }
 
 QString sendBlock(const uint8_t* bytes32, int chunk) {
-  QString body = QStringLiteral("20 ") + hexByte(chunk & 0x7F);
+  QString text;
+  text.reserve(kHeader.size() + 3 * 40 + kEnd.size());
+  text += kHeader;
+  text += QLatin1String("20 ");
+  appendHex(text, chunk & 0x7F);
   int checksum = 0;
   auto put = [&](int b) {
-    body += u' ' + hexByte(b);
+    text += u' ';
+    appendHex(text, b);
     checksum += b;
   };
   for (int group = 0; group < 32; group += 7) {
@@ -135,8 +164,10 @@ QString sendBlock(const uint8_t* bytes32, int chunk) {
     }
     put(topBits);
   }
-  body += u' ' + hexByte(checksum & 0x7F);
-  return message(body);
+  text += u' ';
+  appendHex(text, checksum & 0x7F);
+  text += kEnd;
+  return text;
 }
 
 }  // namespace sysex
@@ -226,18 +257,15 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
   const auto arrived = [&s] { return s.SysExReplyArrived.load(std::memory_order_acquire); };
   {
     std::lock_guard lock(WaitLock());
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    ReplyWaitLoop loop;
     loop.processEvents();
     if (!arrived() && timeoutMs > 0) {
       activeWaits().push_back(&loop);
-      deadline.start(timeoutMs);
+      const int timer = loop.startTimer(timeoutMs, Qt::PreciseTimer);
       // A wake-up meant for an earlier reply can end exec() early: look at the flag again.
       // A link that was lost meanwhile gets no reply.
-      while (!arrived() && deadline.isActive() && s.MidiOpen) loop.exec();
+      while (!arrived() && !loop.timedOut && s.MidiOpen) loop.exec();
+      loop.killTimer(timer);
       std::erase(activeWaits(), &loop);
     }
     // Values and log lines of the reply reach the table before the wait ends.

@@ -171,7 +171,11 @@ TEST_F(MidiPortTest, HundredOpenCloseCyclesWorkAndLeaveNoClientBehind) {
     peer->send(QByteArray::fromHex("903C40"));
     outputs.Send(out, 0x80, 0x3C, 0x00);
     ASSERT_TRUE(pumpUntil([&] { return capture.size() == i + 1 && peer->received().size() == i + 1; }))
-        << "cycle " << i << ": " << capture.size() << " in, " << peer->received().size() << " out";
+        << "cycle " << i << ": " << capture.size() << " in, " << peer->received().size() << " out" << [&] {
+             std::string all;
+             for (const auto& m : peer->received()) all += " " + m.toHex().toStdString();
+             return all;
+           }();
     inputs.Close(in);
     outputs.Close(out);
     ASSERT_FALSE(inputs.IsOpen(in) || outputs.IsOpen(out)) << "cycle " << i;
