@@ -32,7 +32,12 @@ TEST_F(MidiPortTest, LongSysExArrivesInPiecesOfAtMost8192Bytes) {
   const QByteArray shortOne = QByteArray::fromHex("F00020043301F7");
   const QByteArray longOne = sysExOfSize(20000);
   peer->send(shortOne);
-  peer->send(longOne);
+  // The long one comes as several events, with clock ticks between them as a running
+  // sequencer sends them.
+  for (qsizetype at = 0; at < longOne.size(); at += 5000) {
+    peer->send(longOne.mid(at, 5000));
+    peer->send(QByteArray::fromHex("F8"));
+  }
 
   ASSERT_TRUE(pumpUntil([&] { return capture.size() >= 4; }));
   const auto calls = capture.calls();
@@ -87,8 +92,11 @@ TEST_F(MidiPortTest, OutputSendsShortMessagesAsGiven) {
   outputs.SendAllSoundOff(out, 3);
   outputs.SendSystemReset(out);
   EXPECT_EQ(outputs.MidiResult(), kMidiOk);
+  // Closing at once neither loses what was sent nor lets the peer read it again.
+  outputs.Close(out);
 
   ASSERT_TRUE(pumpUntil([&] { return peer->received().size() >= 3; }));
+  pumpUntil([] { return false; }, 100);
   const auto got = peer->received();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].toHex(' '), "90 40 7f");
