@@ -1,6 +1,7 @@
 // Round trips of the 46-byte upload message and its status reply against the simulator
 // over JACK, as a ratio to the floor of two JACK periods per round trip, and this
-// process's CPU time while it waits as a share of the wall time.
+// process's CPU time as a share of the wall time: while it waits for the replies, and
+// over the whole loop with the sending. Arguments: [messages] [period frames].
 #include "bench/bench_support.h"
 #include "link/command_layer.h"
 #include "link/link_state.h"
@@ -20,10 +21,11 @@ using namespace zarvox;
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int messages = argc > 1 ? std::max(100, atoi(argv[1])) : 2000;
+  const int frames = argc > 2 ? std::max(16, atoi(argv[2])) : 64;
   qputenv("ZARVOX_MIDI_API", "jack");
   int rc = 1;
   {
-    zarvox::test::JackServer jack;  // 48 kHz, 64-frame periods
+    zarvox::test::JackServer jack(frames);  // 48 kHz
     zarvox::test::SimProcess sim({QStringLiteral("--midi")});
     BenchChooser chooser(false);
     if (!jack.started() || !sim.started() || !ConnectDevice(chooser)) {
@@ -35,26 +37,33 @@ int main(int argc, char** argv) {
       idleWall.start();
       WaitMs(2000);
       const double idleShare = (cpuSeconds() - idle0) / (idleWall.nsecsElapsed() / 1e9);
-      std::printf("idle open MIDI link: cpu share %.1f %%\n", 100.0 * idleShare);
+      std::printf("idle open MIDI link (%d frames at 48 kHz): cpu share %.1f %%\n", frames, 100.0 * idleShare);
       for (int i = 0; i < 4096; ++i) UploadBuffer()[size_t(i)] = uint8_t(i * 13);
       int lost = 0;
+      double waitCpu = 0;
+      qint64 waitNs = 0;
       QElapsedTimer wall;
+      QElapsedTimer waiting;
       const double cpu0 = cpuSeconds();
       wall.start();
       for (int n = 0; n < messages; ++n) {
         const int chunk = n % 128;
         SysExSendBlock(chunk * 32, chunk);
+        const double before = cpuSeconds();
+        waiting.start();
         if (!WaitSysExReply(1000, false)) ++lost;
+        waitNs += waiting.nsecsElapsed();
+        waitCpu += cpuSeconds() - before;
       }
       const double seconds = wall.nsecsElapsed() / 1e9;
       const double cpu = cpuSeconds() - cpu0;
-      const double floor = 2.0 * 64.0 / 48000.0;
+      const double floor = 2.0 * frames / 48000.0;
       const double perTrip = seconds / messages;
-      std::printf("MIDI upload messages over JACK (64 frames at 48 kHz): %d round trips in %.3f s, %.0f per second, "
+      std::printf("MIDI upload messages over JACK (%d frames at 48 kHz): %d round trips in %.3f s, %.0f per second, "
                   "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share while waiting "
-                  "%.1f %% (goal < 5 %%); unanswered %d\n",
-                  messages, seconds, messages / seconds, perTrip * 1e3, floor * 1e3, perTrip / floor, 100.0 * cpu / seconds,
-                  lost);
+                  "%.1f %% (goal < 5 %%), over the whole loop %.1f %%; unanswered %d\n",
+                  frames, messages, seconds, messages / seconds, perTrip * 1e3, floor * 1e3, perTrip / floor,
+                  100.0 * waitCpu / (waitNs / 1e9), 100.0 * cpu / seconds, lost);
       rc = 0;
     }
     CloseMidiPorts();

@@ -20,7 +20,8 @@ bool UiDispatch::onUiThread() {
 }
 
 void UiDispatch::run(std::function<void()> work) {
-  if (onUiThread() && !draining_) {
+  const bool ui = onUiThread();
+  if (ui && !draining_) {
     drain();
     work();
     return;
@@ -29,8 +30,10 @@ void UiDispatch::run(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
     pending_.push_back(std::move(work));
-    post = !drainPosted_;
-    drainPosted_ = true;
+    // The drain running on this thread takes it before it returns; posting would only wake
+    // the thread once more for nothing.
+    post = !ui && !drainPosted_;
+    drainPosted_ = drainPosted_ || post;
   }
   if (post) QMetaObject::invokeMethod(this, &UiDispatch::drain, Qt::QueuedConnection);
 }

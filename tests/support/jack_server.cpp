@@ -26,7 +26,7 @@ void toStderr(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 }  // namespace
 
-JackServer::JackServer() {
+JackServer::JackServer(int periodFrames) {
   name_ = QStringLiteral("zarvox-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(serverCount++);
   hadPreviousServer_ = qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER");
   previousServer_ = qgetenv("JACK_DEFAULT_SERVER");
@@ -41,8 +41,10 @@ JackServer::JackServer() {
   // --sync: the server waits for every client each period, so a client that is late on
   // a loaded machine does not read the previous period's events a second time.
   const QByteArray name = name_.toLocal8Bit();
+  const QByteArray frames = QByteArray::number(periodFrames);
   std::vector<const char*> args = {"setpriv", "--pdeathsig", "TERM", "--", "jackd", "--no-realtime", "--sync",
-                                   "--name", name.constData(), "-d", "dummy", "-r", "48000", "-p", "64", nullptr};
+                                   "--name", name.constData(), "-d", "dummy", "-r", "48000", "-p", frames.constData(),
+                                   nullptr};
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   // Nobody reads jackd's chatter: a full pipe would stall the server.

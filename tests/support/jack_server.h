@@ -9,13 +9,13 @@ struct _jack_client;
 namespace zarvox::test {
 
 // A JACK server of its own for one test: jackd with the dummy backend (48 kHz, 64-frame
-// periods), a unique name, no realtime scheduling and no D-Bus. While the object lives,
+// periods unless told), a unique name, no realtime scheduling and no D-Bus. While the object lives,
 // JACK_DEFAULT_SERVER names it, so every JACK client of the process (RtMidi's too) reaches
 // it. The server is stopped and waited for when the object goes, and also when the test
 // process dies first.
 class JackServer {
 public:
-  JackServer();
+  explicit JackServer(int periodFrames = 64);
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
