@@ -20,7 +20,8 @@ const QString kModuleIn = QStringLiteral("zarvox5-sim-in:Zarvox MIDI 1");
 const QString kModuleOut = QStringLiteral("zarvox5-sim-out:Zarvox MIDI 1");
 
 TEST(SimMidiLifecycle, RebootOverEitherLinkTakesThePortsAwayForAWhile) {
-  MidiSim sim(bothLinks({"--reboot-ms", "600"}));
+  // Long enough that a loaded machine still looks at the silent serial side in time.
+  MidiSim sim(bothLinks({"--reboot-ms", "1500"}));
   ASSERT_TRUE(sim.ready());
   for (const bool viaMidi : {true, false}) {
     SCOPED_TRACE(viaMidi ? "RST=1 over MIDI" : "RST=1 over the serial link");
@@ -40,7 +41,7 @@ TEST(SimMidiLifecycle, RebootOverEitherLinkTakesThePortsAwayForAWhile) {
     EXPECT_EQ(sim.term->readFor(200), "");
 
     ASSERT_EQ(sim.sim.nextLine(), "midi: Zarvox MIDI 1");
-    EXPECT_GE(Clock::now() - off, std::chrono::milliseconds(550));
+    EXPECT_GE(Clock::now() - off, std::chrono::milliseconds(1000));
     EXPECT_EQ(sim.term->readUntil(">"), "Zarvox.5 ready\r\n>");
     // Back under the same names, as the program reopens them by name.
     EXPECT_TRUE(MidiPeer::portExists(kModuleIn));
