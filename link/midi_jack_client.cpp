@@ -3,6 +3,7 @@
 #include "link/midi_input.h"
 #include "link/midi_port_link.h"
 #include "link/midi_service.h"
+#include "link/wait.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,13 +20,20 @@ constexpr size_t kOutputRingSize = 64 * 1024;
 // A peer that never ends its SysEx must not make us collect for ever.
 constexpr size_t kMaxSysExSize = 1024 * 1024;
 // How long send() waits for the process thread to make room, and closing for the queued
-// messages to go out.
-constexpr auto kRoomWait = std::chrono::seconds(1);
-// How long a wait for periods lasts when the server stalls.
-constexpr auto kStallWait = std::chrono::milliseconds(200);
+// messages to go out, in milliseconds.
+constexpr int kRoomWaitMs = 1000;
+// How long a wait for periods lasts when the server stalls, in milliseconds.
+constexpr int kStallWaitMs = 200;
 
 constexpr uint8_t kSysExStart = 0xF0;
 constexpr uint8_t kSysExEnd = 0xF7;
+
+// Polls the process thread's progress until `done` or the time-out.
+template <typename Done>
+void pollUntil(Done done, int timeoutMs) {
+  const Deadline deadline(timeoutMs);
+  while (!done() && !deadline.passed()) std::this_thread::sleep_for(std::chrono::microseconds(250));
+}
 
 // Timing clock, time code and active sensing are of no use to the editor.
 bool dropped(uint8_t status) { return status == 0xF8 || status == 0xF1 || status == 0xFE; }
@@ -76,10 +84,7 @@ void MidiJackClient::remove(MidiJackPort* port) {
 
 void MidiJackClient::awaitPeriods(int periods) const {
   const uint64_t until = periodsDone_.load(std::memory_order_acquire) + uint64_t(periods) + 1;
-  const auto giveUp = std::chrono::steady_clock::now() + kStallWait;
-  while (running() && periodsDone_.load(std::memory_order_acquire) < until &&
-         std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  pollUntil([&] { return !running() || periodsDone_.load(std::memory_order_acquire) >= until; }, kStallWaitMs);
 }
 
 int MidiJackClient::onProcess(jack_nframes_t frames, void* self) {
@@ -135,9 +140,7 @@ MidiJackPort::~MidiJackPort() {
     // Readers read an output's buffer until JACK has taken the port out of the graph, and
     // only the process thread clears it: first let the queue go out and a period clear the
     // buffer, or the peer gets the last messages again and again.
-    const auto giveUp = std::chrono::steady_clock::now() + kRoomWait;
-    while (client_->running() && !ring_.empty() && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::microseconds(250));
+    pollUntil([&] { return !client_->running() || ring_.empty(); }, kRoomWaitMs);
     client_->awaitPeriods(1);
   }
   client_->remove(this);
@@ -149,13 +152,11 @@ bool MidiJackPort::send(const uint8_t* data, size_t size, std::string& error) {
     error = "message too long for JACK";
     return false;
   }
-  const auto giveUp = std::chrono::steady_clock::now() + kRoomWait;
-  while (!ring_.fits(size)) {
-    if (!client_->running() || std::chrono::steady_clock::now() > giveUp) {
-      error = "the JACK server takes no more messages";
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  // A stopped server ends the wait at once.
+  pollUntil([&] { return !client_->running() || ring_.fits(size); }, kRoomWaitMs);
+  if (!client_->running() || !ring_.fits(size)) {
+    error = "the JACK server takes no more messages";
+    return false;
   }
   ring_.push(data, size);
   return true;

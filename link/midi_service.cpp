@@ -21,23 +21,24 @@ bool compiledIn(RtMidi::Api api) {
 
 void discardLibraryText(const char*) {}
 
-std::unique_ptr<MidiPortLink> makeProbe(MidiDirection direction, RtMidi::Api api, QString& why) {
-  if (!compiledIn(api)) {
+// JACK ports open on a client of our own; only ALSA lists through an RtMidi object.
+std::unique_ptr<MidiPortLink> makeAlsaProbe(MidiDirection direction, QString& why) {
+  if (!compiledIn(RtMidi::LINUX_ALSA)) {
     why = QStringLiteral("not supported by this build");
     return nullptr;
   }
   // Without the device, ALSA and RtMidi would only print their complaints on stderr.
-  if (api == RtMidi::LINUX_ALSA && !QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) {
+  if (!QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) {
     why = QStringLiteral("no sequencer");
     return nullptr;
   }
   try {
-    auto probe = std::make_unique<MidiPortLink>(direction, api);
-    if (probe->api() == api) return probe;
+    auto probe = std::make_unique<MidiPortLink>(direction, RtMidi::LINUX_ALSA);
+    if (probe->api() == RtMidi::LINUX_ALSA) return probe;
   } catch (const RtMidiError&) {
     // Its text names the input or output class; the line must read the same for both sets.
   }
-  why = api == RtMidi::LINUX_ALSA ? QStringLiteral("no sequencer") : QStringLiteral("not available");
+  why = QStringLiteral("no sequencer");
   return nullptr;
 }
 
@@ -95,7 +96,7 @@ MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler o
   QStringList why;
   if (choice != MidiApiChoice::Jack) {
     QString alsaWhy;
-    s.probe = makeProbe(direction, RtMidi::LINUX_ALSA, alsaWhy);
+    s.probe = makeAlsaProbe(direction, alsaWhy);
     if (s.probe) {
       s.available = true;
       s.api = RtMidi::LINUX_ALSA;

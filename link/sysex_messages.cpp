@@ -7,7 +7,6 @@
 #include "link/ui_dispatch.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <vector>
 
 namespace zarvox {
