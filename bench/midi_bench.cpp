@@ -1,7 +1,7 @@
 // Round trips of the 46-byte upload message and its status reply against the simulator
 // over JACK, as a ratio to the floor of two JACK periods per round trip, and this
-// process's CPU time as a share of the wall time: while it waits for the replies, and
-// over the whole loop with the sending. Arguments: [messages] [period frames].
+// process's CPU time as a share of the wall time over the loop, which is nearly all
+// waiting for replies. Arguments: [messages] [period frames].
 #include "bench/bench_support.h"
 #include "link/command_layer.h"
 #include "link/link_state.h"
@@ -40,30 +40,29 @@ int main(int argc, char** argv) {
       std::printf("idle open MIDI link (%d frames at 48 kHz): cpu share %.1f %%\n", frames, 100.0 * idleShare);
       for (int i = 0; i < 4096; ++i) UploadBuffer()[size_t(i)] = uint8_t(i * 13);
       int lost = 0;
-      double waitCpu = 0;
       qint64 waitNs = 0;
       QElapsedTimer wall;
       QElapsedTimer waiting;
+      // CPU time is read only around the loop: a reading per wait would cost as much as
+      // the wait itself.
       const double cpu0 = cpuSeconds();
       wall.start();
       for (int n = 0; n < messages; ++n) {
         const int chunk = n % 128;
         SysExSendBlock(chunk * 32, chunk);
-        const double before = cpuSeconds();
         waiting.start();
         if (!WaitSysExReply(1000, false)) ++lost;
         waitNs += waiting.nsecsElapsed();
-        waitCpu += cpuSeconds() - before;
       }
       const double seconds = wall.nsecsElapsed() / 1e9;
       const double cpu = cpuSeconds() - cpu0;
       const double floor = 2.0 * frames / 48000.0;
       const double perTrip = seconds / messages;
       std::printf("MIDI upload messages over JACK (%d frames at 48 kHz): %d round trips in %.3f s, %.0f per second, "
-                  "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share while waiting "
-                  "%.1f %% (goal < 5 %%), over the whole loop %.1f %%; unanswered %d\n",
+                  "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share %.1f %% "
+                  "(goal < 5 %%) over a loop that waits for replies %.1f %% of its time; unanswered %d\n",
                   frames, messages, seconds, messages / seconds, perTrip * 1e3, floor * 1e3, perTrip / floor,
-                  100.0 * waitCpu / (waitNs / 1e9), 100.0 * cpu / seconds, lost);
+                  100.0 * cpu / seconds, 100.0 * (waitNs / 1e9) / seconds, lost);
       rc = 0;
     }
     CloseMidiPorts();

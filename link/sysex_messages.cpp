@@ -6,8 +6,8 @@
 #include "link/midi_port_checks.h"
 #include "link/ui_dispatch.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <vector>
 
 namespace zarvox {
 
@@ -89,29 +89,22 @@ void unpackBlock(const QByteArray& m, int end) {
   }
 }
 
-// A reply wait: ends on its own timer, without a timer object per wait (an upload waits
-// thousands of times).
-class ReplyWaitLoop : public QEventLoop {
+// A reply wait's time limit, without a timer object per wait (an upload waits thousands
+// of times).
+class ReplyWaitTimer : public QObject {
 public:
   bool timedOut = false;
 
 protected:
-  void timerEvent(QTimerEvent*) override {
-    timedOut = true;
-    quit();
-  }
+  void timerEvent(QTimerEvent*) override { timedOut = true; }
 };
-
-// Every open wait; a reply ends them all, since any recognised reply ends a wait.
-std::vector<QEventLoop*>& activeWaits() {
-  static std::vector<QEventLoop*> loops;
-  return loops;
-}
 
 }  // namespace
 
 void WakeSysExWaits() {
-  for (auto* loop : activeWaits()) loop->quit();
+  // A wait looks at the link state after each event it handles; from another thread it
+  // needs one event to look again.
+  if (!UiDispatch::onUiThread()) UiDispatch::instance().run([] {});
 }
 
 QString Encode14(int value) {
@@ -248,7 +241,7 @@ void ParseSysExReply(int /*port*/, const QByteArray& m) {
   }
   // Raised last, after every value of the reply was handed on.
   s.SysExReplyArrived.store(true, std::memory_order_release);
-  UiDispatch::instance().run(WakeSysExWaits);
+  WakeSysExWaits();
 }
 
 bool WaitSysExReply(int timeoutMs, bool warn) {
@@ -256,16 +249,16 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
   const auto arrived = [&s] { return s.SysExReplyArrived.load(std::memory_order_acquire); };
   {
     std::lock_guard lock(WaitLock());
-    ReplyWaitLoop loop;
-    loop.processEvents();
-    if (!arrived() && timeoutMs > 0) {
-      activeWaits().push_back(&loop);
-      const int timer = loop.startTimer(timeoutMs, Qt::PreciseTimer);
-      // A wake-up meant for an earlier reply can end exec() early: look at the flag again.
-      // A link that was lost meanwhile gets no reply.
-      while (!arrived() && !loop.timedOut && s.MidiOpen) loop.exec();
-      loop.killTimer(timer);
-      std::erase(activeWaits(), &loop);
+    if (arrived() || timeoutMs <= 0) {
+      QCoreApplication::processEvents();
+    } else {
+      // Each pass handles what came (a reply, a lost link, the time limit) and returns, so
+      // nothing has to wake the loop to end it: the reply's own event is the one wake-up.
+      ReplyWaitTimer timer;
+      const int id = timer.startTimer(timeoutMs, Qt::PreciseTimer);
+      while (!arrived() && !timer.timedOut && s.MidiOpen)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      timer.killTimer(id);
     }
     // Values and log lines of the reply reach the table before the wait ends.
     UiDispatch::instance().drain();
