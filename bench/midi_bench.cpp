@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace zarvox;
 
@@ -43,26 +45,38 @@ int main(int argc, char** argv) {
       qint64 waitNs = 0;
       QElapsedTimer wall;
       QElapsedTimer waiting;
-      // CPU time is read only around the loop: a reading per wait would cost as much as
-      // the wait itself.
+      // CPU time is read only between slices of the loop: a reading per wait would cost as
+      // much as the wait itself. On a virtual machine the host's pauses are charged to
+      // whichever thread ran, so the median slice is printed beside the whole loop.
+      constexpr int kSlices = 10;
+      std::vector<double> sliceShares;
       const double cpu0 = cpuSeconds();
       wall.start();
-      for (int n = 0; n < messages; ++n) {
-        const int chunk = n % 128;
-        SysExSendBlock(chunk * 32, chunk);
-        waiting.start();
-        if (!WaitSysExReply(1000, false)) ++lost;
-        waitNs += waiting.nsecsElapsed();
+      for (int slice = 0; slice < kSlices; ++slice) {
+        const double sliceCpu0 = cpuSeconds();
+        const qint64 sliceStart = wall.nsecsElapsed();
+        for (int n = slice * messages / kSlices; n < (slice + 1) * messages / kSlices; ++n) {
+          const int chunk = n % 128;
+          SysExSendBlock(chunk * 32, chunk);
+          waiting.start();
+          if (!WaitSysExReply(1000, false)) ++lost;
+          waitNs += waiting.nsecsElapsed();
+        }
+        sliceShares.push_back((cpuSeconds() - sliceCpu0) / ((wall.nsecsElapsed() - sliceStart) / 1e9));
       }
       const double seconds = wall.nsecsElapsed() / 1e9;
       const double cpu = cpuSeconds() - cpu0;
+      std::sort(sliceShares.begin(), sliceShares.end());
+      const double median = (sliceShares[kSlices / 2 - 1] + sliceShares[kSlices / 2]) / 2;
       const double floor = 2.0 * frames / 48000.0;
       const double perTrip = seconds / messages;
       std::printf("MIDI upload messages over JACK (%d frames at 48 kHz): %d round trips in %.3f s, %.0f per second, "
-                  "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share %.1f %% "
-                  "(goal < 5 %%) over a loop that waits for replies %.1f %% of its time; unanswered %d\n",
+                  "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share (goal < 5 %%) "
+                  "%.1f %% over the loop, median of %d slices %.1f %% (%.1f to %.1f); the loop waits for replies "
+                  "%.1f %% of its time; unanswered %d\n",
                   frames, messages, seconds, messages / seconds, perTrip * 1e3, floor * 1e3, perTrip / floor,
-                  100.0 * cpu / seconds, 100.0 * (waitNs / 1e9) / seconds, lost);
+                  100.0 * cpu / seconds, kSlices, 100.0 * median, 100.0 * sliceShares.front(),
+                  100.0 * sliceShares.back(), 100.0 * (waitNs / 1e9) / seconds, lost);
       rc = 0;
     }
     CloseMidiPorts();
