@@ -5,6 +5,7 @@
 #include "bench/bench_support.h"
 #include "link/command_layer.h"
 #include "link/link_state.h"
+#include "link/midi_jack_client.h"
 #include "link/midi_port_management.h"
 #include "link/midi_ports.h"
 #include "link/sysex_messages.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
       // whichever thread ran, so the median slice is printed beside the whole loop.
       constexpr int kSlices = 10;
       std::vector<double> sliceShares;
+      std::string jackError;
+      const auto client = MidiJackClient::shared(jackError);
+      const uint64_t periods0 = client ? client->periodsDone() : 0;
       const double cpu0 = cpuSeconds();
       wall.start();
       for (int slice = 0; slice < kSlices; ++slice) {
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
       }
       const double seconds = wall.nsecsElapsed() / 1e9;
       const double cpu = cpuSeconds() - cpu0;
+      const double periodRate = client ? (client->periodsDone() - periods0) / seconds : 0;
       std::sort(sliceShares.begin(), sliceShares.end());
       const double median = (sliceShares[kSlices / 2 - 1] + sliceShares[kSlices / 2]) / 2;
       const double floor = 2.0 * frames / 48000.0;
@@ -73,10 +78,10 @@ int main(int argc, char** argv) {
       std::printf("MIDI upload messages over JACK (%d frames at 48 kHz): %d round trips in %.3f s, %.0f per second, "
                   "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share (goal < 5 %%) "
                   "%.1f %% over the loop, median of %d slices %.1f %% (%.1f to %.1f); the loop waits for replies "
-                  "%.1f %% of its time; unanswered %d\n",
+                  "%.1f %% of its time; unanswered %d; JACK ran %.0f periods a second (%.0f nominal)\n",
                   frames, messages, seconds, messages / seconds, perTrip * 1e3, floor * 1e3, perTrip / floor,
                   100.0 * cpu / seconds, kSlices, 100.0 * median, 100.0 * sliceShares.front(),
-                  100.0 * sliceShares.back(), 100.0 * (waitNs / 1e9) / seconds, lost);
+                  100.0 * sliceShares.back(), 100.0 * (waitNs / 1e9) / seconds, lost, periodRate, 48000.0 / frames);
       rc = 0;
     }
     CloseMidiPorts();

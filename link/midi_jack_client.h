@@ -39,6 +39,8 @@ public:
   // Returns once the process thread ran `periods` whole periods from now; at once when
   // the server stopped, after a while when it stalls.
   void awaitPeriods(int periods) const;
+  // Periods the process thread has run since the client opened.
+  uint64_t periodsDone() const { return periodsDone_.load(std::memory_order_acquire); }
 
 private:
   explicit MidiJackClient(_jack_client* client) : client_(client) {}
