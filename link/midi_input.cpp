@@ -7,11 +7,6 @@
 #include <cstring>
 
 namespace zarvox {
-namespace {
-
-constexpr uint8_t kSysExStart = 0xF0;
-
-}  // namespace
 
 void TSysExData::fill(const uint8_t* data, int size) {
   fSysExStream.resize(size);

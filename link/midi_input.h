@@ -20,6 +20,8 @@ struct MidiArrival {
   std::vector<uint8_t> bytes;
 };
 
+inline constexpr uint8_t kSysExStart = 0xF0;
+inline constexpr uint8_t kSysExEnd = 0xF7;
 inline constexpr int kSysExBufferSize = 8192;
 
 // The SysEx receive buffer of one input port: a message longer than kSysExBufferSize

@@ -25,9 +25,6 @@ constexpr int kRoomWaitMs = 1000;
 // How long a wait for periods lasts when the server stalls, in milliseconds.
 constexpr int kStallWaitMs = 200;
 
-constexpr uint8_t kSysExStart = 0xF0;
-constexpr uint8_t kSysExEnd = 0xF7;
-
 // Polls the process thread's progress until `done` or the time-out.
 template <typename Done>
 void pollUntil(Done done, int timeoutMs) {

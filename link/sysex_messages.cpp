@@ -31,8 +31,6 @@ std::recursive_mutex& WaitLock() {
 
 namespace {
 
-constexpr uint8_t kSysExStart = 0xF0;
-constexpr uint8_t kSysExEnd = 0xF7;
 const QString kHeader = QStringLiteral("F0 00 20 04 33 ");
 const QString kEnd = QStringLiteral(" F7");
 
