@@ -26,16 +26,15 @@ void UiDispatch::run(std::function<void()> work) {
     work();
     return;
   }
-  bool post = false;
-  {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(work));
-    // The drain running on this thread takes it before it returns; posting would only wake
-    // the thread once more for nothing.
-    post = !ui && !drainPosted_;
-    drainPosted_ = drainPosted_ || post;
-  }
-  if (post) QMetaObject::invokeMethod(this, &UiDispatch::drain, Qt::QueuedConnection);
+  std::lock_guard lock(mutex_);
+  pending_.push_back(std::move(work));
+  // The drain running on this thread takes it before it returns; posting would only wake
+  // the thread once more for nothing.
+  if (ui || drainPosted_) return;
+  drainPosted_ = true;
+  // Posted under the lock, which the drain takes before Qt frees the event: that orders
+  // the two for the thread sanitizer, which cannot see Qt's own queue lock.
+  QCoreApplication::postEvent(this, new QEvent(QEvent::User));
 }
 
 void UiDispatch::drain() {

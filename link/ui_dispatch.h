@@ -23,6 +23,11 @@ public:
 
   static bool onUiThread();
 
+protected:
+  // The posted drain: a plain event that our code never reads, since the thread sanitizer
+  // cannot see the lock under which Qt hands it over.
+  void customEvent(QEvent*) override { drain(); }
+
 private:
   UiDispatch() = default;
   std::mutex mutex_;
