@@ -124,8 +124,10 @@ TEST(SimMidiLifecycle, NoMidiServiceIsAnErrorExit) {
     sim.setProcessEnvironment(environment);
     sim.start(SimProcess::executable(), c.args);
     ASSERT_TRUE(sim.waitForFinished(10000));
-    EXPECT_EQ(sim.exitCode(), 1);
-    EXPECT_TRUE(sim.readAllStandardError().contains("no MIDI service"));
+    const QByteArray errors = sim.readAllStandardError();
+    // A sanitizer's abort shows here with its report.
+    EXPECT_EQ(sim.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("no MIDI service"));
     EXPECT_EQ(sim.readAllStandardOutput(), "");
     EXPECT_FALSE(QFile::exists(linkPath));
   }
