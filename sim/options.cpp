@@ -64,7 +64,7 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Software Zarvox.5 sound module. Serves the module's serial link on a pseudo-terminal\n"
-      "(57600 8N1 command lines, value frames and paced blocks) and its SysEx dialect on\n"
+      "(57600 8N1 command lines, value frames, paced blocks both ways) and its SysEx dialect on\n"
       "virtual MIDI ports, from one module, for tests and benchmarks. Give at least one link.\n"
       "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event), SIGUSR2\n"
       "sends the restart line, SIGTERM/SIGINT end it cleanly."));

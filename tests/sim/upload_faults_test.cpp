@@ -86,9 +86,16 @@ TEST(SimUploadFaults, LoseLinkAfterPullsTheCableMidBlock) {
   const QByteArray image = uploadImage(9);
   // Uploads count, command lines do not.
   EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
-  link.term.write("RCB=1\r" + uploadHeader(blockSum(image)) + image.left(300));
-  // ACKs for bytes 0 and 128 came before the cable went.
-  EXPECT_EQ(link.term.read(3), QByteArray(3, kAck));
+  // Paced as the program sends, so the ACKs are read before the hang-up, which
+  // throws away whatever the terminal still holds.
+  link.term.write("RCB=1\r");
+  EXPECT_EQ(link.term.read(1), QByteArray(1, kAck));
+  link.term.write(uploadHeader(blockSum(image)) + image.left(1));
+  EXPECT_EQ(link.term.read(1), QByteArray(1, kAck));
+  link.term.write(image.mid(1, 128));
+  EXPECT_EQ(link.term.read(1), QByteArray(1, kAck));
+  EXPECT_FALSE(link.term.hungUp(100));
+  link.term.write(image.mid(129, 171));
   EXPECT_TRUE(link.term.hungUp(3000));
   EXPECT_FALSE(QFileInfo::exists(link.sim.linkPath()));
   EXPECT_EQ(link.sim.waitForLine("serial: "), "serial: off");
