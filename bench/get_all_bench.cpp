@@ -32,7 +32,7 @@ Timing timeGetAll(ParamEditor& editor) {
   QElapsedTimer wall;
   const double cpu0 = cpuSeconds();
   wall.start();
-  t.count = editor.exchange.ReceiveAllValues();
+  t.count = editor.exchange.ReceiveAllValues().arrived;
   t.wall = wall.nsecsElapsed() / 1e9;
   t.cpu = cpuSeconds() - cpu0;
   return t;

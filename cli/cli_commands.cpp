@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include "cli/board_commands.h"
 #include "cli/editor_commands.h"
 
 #include "link/base/link_state.h"
@@ -84,7 +85,9 @@ int runSet(const QStringList& args, const QString&) {
   if (!toInt(args[0], param, 0, 16383) || !toInt(args[1], value, -8192, 16383))
     return cliFail(QStringLiteral("set needs a parameter number and a value"));
   QString reply;
-  if (!SetParam(param, value, kReplyMs, reply)) return cliFail(QStringLiteral("setting #%1 failed: %2").arg(param).arg(reply));
+  // SetParam lets a reply that starts with "ERR" pass; from a shell any refusal is a failure.
+  if (!SetParam(param, value, kReplyMs, reply) || reply.contains(QLatin1String("ERR")) || LastSysExStatusFailed())
+    return cliFail(QStringLiteral("setting #%1 failed: %2").arg(param).arg(reply));
   return kExitOk;
 }
 
@@ -99,13 +102,7 @@ int runValues(const QStringList& args, const QString&) {
     printLine(QStringLiteral("%1=%2").arg(p).arg(v));
   });
   constexpr int kChunk = 128;
-  for (int at = first; at < first + count; at += kChunk) {
-    const int n = std::min(kChunk, first + count - at);
-    ReadParamBlock(at, n);
-    // Over MIDI the reply comes in several messages; the wait ends at the first.
-    const Deadline deadline(n * 25 + 500);
-    while (!deadline.passed() && int(std::distance(seen.lower_bound(at), seen.lower_bound(at + n))) < n) WaitMs(5);
-  }
+  for (int at = first; at < first + count; at += kChunk) ReadParamBlock(at, std::min(kChunk, first + count - at));
   SetParamReceivedHandler({});
   if (int(seen.size()) < count) return cliFail(QStringLiteral("%1 of %2 values arrived").arg(seen.size()).arg(count));
   return kExitOk;
@@ -137,6 +134,7 @@ const QList<CliCommand>& cliCommands() {
       {"get-all", "[-o FILE]", "read every value of the parameter table, write number,name,value as CSV", 0, 0, CliCommand::OptionalOutput, true, runGetAll},
       {"get-group", "N", "read the group that holds parameter N, print number=value lines", 1, 1, CliCommand::NoFile, true, runGetGroup},
       {"set-group", "N -i FILE", "send the values that FILE (CSV as get-all writes it) holds for the group of N", 1, 1, CliCommand::Input, true, runSetGroup},
+      {"board-info", "", "read the board information: owner, serial, versions, finalized and shadow flash", 0, 0, CliCommand::NoFile, true, runBoardInfo},
       {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true, runStoreGroup},
   };
   return commands;

@@ -4,11 +4,9 @@
 #include "editor/editor_files.h"
 #include "editor/field_splitter.h"
 #include "editor/param_editor.h"
-#include "link/base/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -19,15 +17,11 @@ using namespace zarvox;
 
 namespace {
 
-// Over MIDI a read's later messages can still be on their way when its wait has ended:
-// let the table settle before it is printed.
-void waitUntilValuesSettle(ParamTable& table) {
-  QElapsedTimer sinceLast;
-  sinceLast.start();
-  const auto connection = QObject::connect(&table, &QAbstractItemModel::dataChanged, [&sinceLast] { sinceLast.restart(); });
-  const Deadline limit(3000);
-  while (sinceLast.elapsed() < 300 && !limit.passed()) WaitMs(20);
-  QObject::disconnect(connection);
+// A read that left values out must not pass for the module's state.
+bool readWhole(const ValueReadCount& count) {
+  if (count.complete()) return true;
+  cliFail(QStringLiteral("%1 of %2 values did not arrive (see --log)").arg(count.missing()).arg(count.asked));
+  return false;
 }
 
 QString csvField(const QString& text) {
@@ -68,8 +62,7 @@ QString editorFilesFolder() {
 int runGetAll(const QStringList&, const QString& outputFile) {
   ParamEditor editor;
   if (!loadEditor(editor)) return kExitFailure;
-  editor.exchange.ReceiveAllValues();
-  waitUntilValuesSettle(editor.table);
+  if (!readWhole(editor.exchange.ReceiveAllValues())) return kExitFailure;
 
   QString csv = QStringLiteral("number,name,value\n");
   for (int r = 1; r < editor.table.rows(); ++r) {
@@ -91,8 +84,7 @@ int runGetAll(const QStringList&, const QString& outputFile) {
 int runGetGroup(const QStringList& args, const QString&) {
   ParamEditor editor;
   if (!loadEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
-  editor.exchange.BtnGetGroupClick();
-  waitUntilValuesSettle(editor.table);
+  if (!readWhole(editor.exchange.BtnGetGroupClick())) return kExitFailure;
   printGroup(editor);
   return kExitOk;
 }
@@ -121,15 +113,15 @@ int runSetGroup(const QStringList& args, const QString& inputFile) {
     ++taken;
   }
   if (taken == 0) return cliFail(QStringLiteral("%1 holds no value of this group").arg(inputFile));
-  editor.exchange.BtnSetGroupClick();
+  if (!editor.exchange.BtnSetGroupClick()) return cliFail(QStringLiteral("the module refused a value (see --log)"));
   return kExitOk;
 }
 
 int runStoreGroup(const QStringList& args, const QString&) {
   ParamEditor editor;
   if (!loadEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
-  editor.exchange.BtnGetGroupClick();  // store what the module holds, not the file's defaults
-  waitUntilValuesSettle(editor.table);
-  editor.exchange.BtnSaveValuesClick();
+  // Store what the module holds, not the file's defaults.
+  if (!readWhole(editor.exchange.BtnGetGroupClick())) return kExitFailure;
+  if (!editor.exchange.BtnSaveValuesClick()) return cliFail(QStringLiteral("the module refused a value (see --log)"));
   return kExitOk;
 }

@@ -79,7 +79,11 @@ void ValueExchange::SetRowValue(int row, int32_t v) {
   table_.requestRepaint();
 }
 
-int ValueExchange::ReceiveAllValues() {
+ValueReadCount ValueExchange::readBlock(int first, int count) {
+  return {count, ReadParamBlock(first, count)};
+}
+
+ValueReadCount ValueExchange::ReceiveAllValues() {
   VerifyLink(1);
   setEditorBusy(true);
   LogLine(QStringLiteral("# Receiving values..."));
@@ -88,11 +92,10 @@ int ValueExchange::ReceiveAllValues() {
   SendCmdDefault(QStringLiteral("9900=1"));
   SendCmdDefault(QStringLiteral("9901=1"));
 
-  int count = 0;
+  ValueReadCount count;
   for (const auto& block : kFixedBlocks) {
     LogLine(QLatin1String(block.line));
-    ReadParamBlock(block.first, block.count);
-    count += block.count;
+    count += readBlock(block.first, block.count);
   }
 
   // Groups from #1512 on: each runs from the row after a "#" line to the next one.
@@ -106,16 +109,16 @@ int ValueExchange::ReceiveAllValues() {
     if (first >= kFirstExtraGroup && first <= ParamTable::kMaxIndexedParam) {
       LogLine(QStringLiteral("# Receive ") + QString::number(h - start) + QStringLiteral(" values from #") +
               QString::number(first));
-      ReadParamBlock(first, h - start);
-      count += h - start;
+      count += readBlock(first, h - start);
     }
   } while (h < lastRow);
 
   LogLine(QLatin1String(kSystemInits.line));
-  ReadParamBlock(kSystemInits.first, kSystemInits.count);
-  count += kSystemInits.count;
+  count += readBlock(kSystemInits.first, kSystemInits.count);
 
-  LogLine(QStringLiteral("# ") + QString::number(count) + QStringLiteral(" values received from Zarvox.5"));
+  LogLine(QStringLiteral("# ") + QString::number(count.arrived) + QStringLiteral(" values received from Zarvox.5"));
+  if (!count.complete())
+    LogLine(QStringLiteral("### WARNING: %1 of %2 values did not arrive.").arg(count.missing()).arg(count.asked));
   LogLine(QStringLiteral("# Done!"));
   selection_.setCurrentRow(2);
   selection_.setSelectedRow(2);
@@ -127,7 +130,7 @@ int ValueExchange::ReceiveAllValues() {
   return count;
 }
 
-void ValueExchange::BtnGetGroupClick() {
+ValueReadCount ValueExchange::BtnGetGroupClick() {
   setEditorBusy(true);
   selection_.SelectGroup();
   const int first = selection_.GroupFirstParam();
@@ -135,35 +138,51 @@ void ValueExchange::BtnGetGroupClick() {
   LogLine(QStringLiteral("# Receive Param Group from ") + QString::number(first) + QStringLiteral(" to ") +
           QString::number(last));
   // A count of 0 would ask the module for 256 values.
-  if (last >= first) ReadParamBlock(first, last - first + 1);
+  ValueReadCount count;
+  if (last >= first) {
+    count = readBlock(first, last - first + 1);
+    if (!count.complete())
+      LogLine(QStringLiteral("### WARNING: %1 of %2 values did not arrive.").arg(count.missing()).arg(count.asked));
+  }
   setEditorBusy(false);
+  return count;
 }
 
-void ValueExchange::sendGroupRows() {
-  for (int row = selection_.GroupFirstRow(); row <= selection_.GroupLastRow(); ++row)
-    SendCmdNoReply(table_.cell(ParamTable::ColNumber, row) + u'=' + table_.cell(ParamTable::ColValue, row), kValueTimeoutMs);
+bool ValueExchange::sendGroupRows() {
+  // Every row is sent whatever the module answers; a refusal only shows in the result.
+  bool taken = true;
+  for (int row = selection_.GroupFirstRow(); row <= selection_.GroupLastRow(); ++row) {
+    QString reply;
+    taken = SendCmd(table_.cell(ParamTable::ColNumber, row) + u'=' + table_.cell(ParamTable::ColValue, row),
+                    kValueTimeoutMs, reply) && taken;
+  }
+  return taken;
 }
 
-void ValueExchange::BtnSetGroupClick() {
+bool ValueExchange::BtnSetGroupClick() {
   setEditorBusy(true);
   selection_.SelectGroup();
+  bool taken = true;
   if (selection_.GroupFirstRow() < selection_.GroupLastRow()) {
     LogLine(QStringLiteral("# Send Param Group from ") + QString::number(selection_.GroupFirstParam()) +
             QStringLiteral(" to ") + QString::number(selection_.GroupLastParam()));
     SendCmdDefault(QStringLiteral("WEN=0"));
-    sendGroupRows();
+    taken = sendGroupRows();
   }
   setEditorBusy(false);
+  return taken;
 }
 
-void ValueExchange::BtnSaveValuesClick() {
+bool ValueExchange::BtnSaveValuesClick() {
   setEditorBusy(true);
   selection_.SelectGroup();
   // Values written between WEN=1 and WEN=0 are kept where each row's type says.
   SendCmdDefault(QStringLiteral("WEN=1"));
-  if (linkState().Connected && selection_.GroupFirstRow() < selection_.GroupLastRow()) sendGroupRows();
+  bool taken = true;
+  if (linkState().Connected && selection_.GroupFirstRow() < selection_.GroupLastRow()) taken = sendGroupRows();
   SendCmdDefault(QStringLiteral("WEN=0"));
   setEditorBusy(false);
+  return taken;
 }
 
 void ValueExchange::QueryPhrActive() {

@@ -10,6 +10,19 @@ namespace zarvox {
 class GroupSelection;
 class ParamTable;
 
+// How many values a read asked for and how many of them arrived.
+struct ValueReadCount {
+  int asked = 0;
+  int arrived = 0;
+  bool complete() const { return arrived >= asked; }
+  int missing() const { return asked > arrived ? asked - arrived : 0; }
+  ValueReadCount& operator+=(const ValueReadCount& o) {
+    asked += o.asked;
+    arrived += o.arrived;
+    return *this;
+  }
+};
+
 // Moves values between the parameter table and the module: the handler of the value
 // hook, single edits, the full read and the group operations. Runs on the
 // user-interface thread; the hook dispatcher brings received values there in order.
@@ -30,12 +43,13 @@ public:
   // Shows and sends a value chosen in an editor; sends nothing when the row shows it already.
   void SetRowValue(int row, int32_t v);
 
-  // Reads every value of the table; returns the count its last line reports: the values
-  // asked for, each block counted in full (the system inits repeat 8 numbers of #1384..).
-  int ReceiveAllValues();
-  void BtnGetGroupClick();
-  void BtnSetGroupClick();
-  void BtnSaveValuesClick();
+  // Reads every value of the table. Each block counts in full, so the system inits repeat 8
+  // numbers of #1384..; the count line reports the values that arrived.
+  ValueReadCount ReceiveAllValues();
+  ValueReadCount BtnGetGroupClick();
+  // Both give false when the module refused a value (an error reply).
+  bool BtnSetGroupClick();
+  bool BtnSaveValuesClick();
   void QueryPhrActive();
   void QueryVibratoActive();
 
@@ -51,7 +65,8 @@ private:
   void setEditorBusy(bool busy) { emit editorBusyChanged(busy); }
   void setPhrActive(const QString& text);
   void setVibratoActive(const QString& text);
-  void sendGroupRows();
+  bool sendGroupRows();
+  ValueReadCount readBlock(int first, int count);
 
   ParamTable& table_;
   GroupSelection& selection_;

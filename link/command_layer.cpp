@@ -11,6 +11,8 @@
 #include "link/serial/serial_line.h"
 #include "link/sysex/sysex_messages.h"
 
+#include <algorithm>
+
 namespace zarvox {
 
 bool SendCmd(const QString& command, int timeoutMs, QString& reply) {
@@ -23,7 +25,8 @@ bool SendCmd(const QString& command, int timeoutMs, QString& reply) {
     SysExCmdString(command);
     WaitSysExReply(timeoutMs, true);
     reply = QString::fromLatin1(s.sysExReplyText());
-    if (reply.contains(QLatin1String("ERR"))) result = false;
+    // Over MIDI the module also refuses through the error bits of its status reply.
+    if (reply.contains(QLatin1String("ERR")) || LastSysExStatusFailed()) result = false;
   }
   if (s.FtdiOpen) {
     SendLineAwaitPrompt(command, timeoutMs);
@@ -79,13 +82,69 @@ bool SetParam(int param, int value, int timeoutMs, QString& reply) {
   return result;
 }
 
-void ReadParamBlock(int first, int count) {
+namespace {
+
+constexpr int kMidiReadRequests = 4;
+// Value requests in a row that brought nothing, over all reads: a module that has gone
+// quiet is not asked four times for every run. User-interface thread only.
+constexpr int kQuietRequests = 3;
+int emptyRequestsInARow = 0;
+
+void noteRequestResult(bool broughtValues) { emptyRequestsInARow = broughtValues ? 0 : emptyRequestsInARow + 1; }
+// Status bits that report a failure: CmdErr, FlashErr, ConfErr, UpdateErr.
+constexpr int kStatusErrorBits = 0x39;
+
+// Waits until the watch is complete, the link is gone or `timeoutMs` passed. A long run
+// comes as several messages, each ending one reply wait.
+void awaitValues(const ParamReadWatch& watch, int timeoutMs, bool warn) {
   auto& s = linkState();
+  const Deadline deadline(timeoutMs);
+  WaitSysExReply(timeoutMs, false);
+  while (!watch.complete() && !deadline.passed() && s.MidiOpen) {
+    s.SysExReplyArrived.store(false, std::memory_order_release);
+    WaitSysExReply(deadline.remaining(), false);
+  }
+  if (warn && watch.arrived() == 0) LogLine(QStringLiteral("### WARNING: SysEx Response Timeout!"));
+}
+
+int readTimeoutMs(int count) { return count * 25 + 150; }
+
+}  // namespace
+
+bool LastSysExStatusFailed() {
+  const int status = linkState().SysExStatus.load(std::memory_order_relaxed);
+  return status >= 0 && (status & kStatusErrorBits) != 0;
+}
+
+int ReadParamBlock(int first, int count) {
+  auto& s = linkState();
+  // The module counts 14 bits; more could never arrive and would overflow the time-out.
+  count = std::clamp(count, 0, 16384);
+  if (count == 0) return 0;
+  ParamReadWatch watch(first, count);
   if (s.FtdiOpen) ReadValueFrame(first, count);
   if (s.MidiOpen) {
     SysExRequestGroup(first, count);
-    WaitSysExReply(count * 25 + 150, true);
+    awaitValues(watch, readTimeoutMs(count), true);
+    noteRequestResult(watch.arrived() > 0);
+    // A busy MIDI server may drop a message: ask again for what is still missing, unless
+    // the module has answered nothing for several requests in a row.
+    for (int request = 1; request < kMidiReadRequests && !watch.complete() && s.MidiOpen &&
+                          emptyRequestsInARow < kQuietRequests;
+         ++request) {
+      const int from = watch.firstMissing();
+      const int n = watch.lastMissing() - from + 1;
+      const int before = watch.arrived();
+      LogLine(QStringLiteral("# WARNING: %1 of %2 values from #%3 missing, asking again")
+                  .arg(count - before)
+                  .arg(count)
+                  .arg(first));
+      SysExRequestGroup(from, n);
+      awaitValues(watch, readTimeoutMs(n), false);
+      noteRequestResult(watch.arrived() > before);
+    }
   }
+  return watch.arrived();
 }
 
 bool ReadFlashBlock(int block) {

@@ -27,7 +27,12 @@ void SendCmdNoReply(const QString& command, int timeoutMs);
 void SendCmdDefault(const QString& command);
 bool QueryParam(int param, int timeoutMs, QString& reply);
 bool SetParam(int param, int value, int timeoutMs, QString& reply);
-void ReadParamBlock(int first, int count);
+// Asks for `count` values from `first`; they arrive through the value hook. Returns how
+// many of them arrived before the time-out, after up to 3 requests for the missing ones
+// over MIDI (the serial frame protocol retries on its own).
+int ReadParamBlock(int first, int count);
+// True when the module's status reply to the last MIDI request carried an error bit.
+bool LastSysExStatusFailed();
 bool ReadFlashBlock(int block);
 bool ReadEepromImage();
 bool VerifyLink(int retries);

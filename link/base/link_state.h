@@ -30,6 +30,8 @@ struct LinkState {
   bool Connected = false;
   QString LastSerialReply;
   std::atomic<bool> SysExReplyArrived = false;
+  // The status byte of the last status reply since the last request; -1 for none.
+  std::atomic<int> SysExStatus = -1;
   bool MidiInSelected = false;
   bool MidiOutSelected = false;
 
@@ -58,5 +60,29 @@ using ParamReceivedHandler = std::function<void(int32_t param, int32_t value)>;
 void SetParamReceivedHandler(ParamReceivedHandler handler);
 // Safe from any thread; handlers run on the user-interface thread in arrival order.
 void OnParamReceived(int32_t param, int32_t value);
+
+// Counts the values of one running read as they reach the value hook, so that the read
+// can wait until every value it asked for is in the table. User-interface thread only;
+// a watch made while another lives replaces it until it goes.
+class ParamReadWatch {
+public:
+  ParamReadWatch(int32_t first, int count);
+  ~ParamReadWatch();
+  ParamReadWatch(const ParamReadWatch&) = delete;
+  ParamReadWatch& operator=(const ParamReadWatch&) = delete;
+
+  int arrived() const { return arrived_; }
+  bool complete() const { return arrived_ >= int(seen_.size()); }
+  // The first and the last number still missing; only meaningful while not complete.
+  int32_t firstMissing() const;
+  int32_t lastMissing() const;
+  void note(int32_t param);
+
+private:
+  int32_t first_;
+  std::vector<bool> seen_;
+  int arrived_ = 0;
+  ParamReadWatch* outer_;
+};
 
 }  // namespace zarvox

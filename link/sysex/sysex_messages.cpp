@@ -177,6 +177,7 @@ namespace {
 void sendRequest(const QString& hexText) {
   if (!linkState().MidiOpen) return;
   linkState().SysExReplyArrived.store(false, std::memory_order_release);
+  linkState().SysExStatus.store(-1, std::memory_order_relaxed);
   SysExSend(hexText);
 }
 }  // namespace
@@ -209,6 +210,7 @@ void ParseSysExReply(int /*port*/, const QByteArray& m) {
   switch (uint8_t(m[5])) {
     case 0x02:
       if (end < 7) return;
+      s.SysExStatus.store(uint8_t(m[6]) & 0x7F, std::memory_order_relaxed);
       logStatus(uint8_t(m[6]));
       break;
     case 0x06:

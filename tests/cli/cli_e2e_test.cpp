@@ -190,5 +190,79 @@ TEST_P(CliLinkTest, GetAllReadsTheWholeTableAndSetGroupSendsAGroup) {
   EXPECT_TRUE(r.out.startsWith("1512=3\n1513=4\n")) << r.out.toStdString();
 }
 
+TEST_P(CliLinkTest, BoardInfoPrintsTheSummaryAndTheTwoFlags) {
+  const CliRun r = cli({"board-info"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts),
+            (QStringList{"Customer Name: Cli Test", "Serial: 12345  FPGA: 15032024", "FW: 5.52 Zarvox.5",
+                         "ZudiRiza ID: 50.12 [SR4014 Inline/Strip]", "DSP Version: 01.12", "Finalized: no",
+                         "Shadow flash: yes"}));
+}
+
+TEST_P(CliLinkTest, ModuleRefusalsEndWithExitCodeOne) {
+  // An unknown command, and a value for a number the module does not have.
+  for (const QStringList& args : {QStringList{"cmd", "NOSUCH=1"}, QStringList{"set", "9999", "1"}}) {
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith("zarvox5-cli: ")) << r.err.toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLinks, CliLinkTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& link) { return link.param ? "Serial" : "Midi"; });
+
+// A module that goes silent halfway through a read: the reads say so and write nothing.
+class CliSilentModuleTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CliSilentModuleTest, ReadsThatLoseValuesFailAndLeaveTheFileAlone) {
+  const bool serial = GetParam();
+  qputenv("ZARVOX_MIDI_API", "jack");
+  JackServer jack;
+  ASSERT_TRUE(jack.started());
+  // Enough for the connect and about one block of values on each link.
+  SimProcess sim({"--midi", "--silent-after", serial ? "300" : "900"});
+  ASSERT_TRUE(sim.started());
+  const QStringList link = serial ? QStringList{"--serial", sim.linkPath()} : QStringList{"--midi", "Zarvox MIDI 1"};
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("values.csv");
+  QFile old(csv);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("kept\n");
+  old.close();
+
+  CliRun r = runCli(link + QStringList{"get-all", "-o", csv});
+  EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+  EXPECT_TRUE(r.err.contains("values did not arrive")) << r.err.toStdString();
+  EXPECT_EQ(readFile(csv), "kept\n");
+
+  for (const QStringList& args : {QStringList{"get-group", "1000"}, QStringList{"values", "1000", "128"}}) {
+    r = runCli(link + args);
+    EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+  }
+  qunsetenv("ZARVOX_MIDI_API");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, CliSilentModuleTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& link) { return link.param ? "Serial" : "Midi"; });
+
+// Over MIDI a dropped reply message is asked for again, so the table is read whole.
+TEST(CliLossyMidi, GetAllAsksAgainForDroppedMessages) {
+  qputenv("ZARVOX_MIDI_API", "jack");
+  JackServer jack;
+  ASSERT_TRUE(jack.started());
+  // This seed drops value messages, among them a run's repeated request.
+  SimProcess sim({"--midi", "--drop-rate", "0.1", "--seed", "16"});
+  ASSERT_TRUE(sim.started());
+  QTemporaryDir dir;
+  const QString lossy = dir.filePath("lossy.csv");
+  const QString clean = dir.filePath("clean.csv");
+  const CliRun r = runCli({"--midi", "Zarvox MIDI 1", "--log", "get-all", "-o", lossy});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("missing, asking again")) << "no message was dropped; raise the rate";
+  // A module without faults, started the same way, holds the same values.
+  SimProcess cleanSim;
+  ASSERT_TRUE(cleanSim.started());
+  ASSERT_EQ(runCli({"--serial", cleanSim.linkPath(), "get-all", "-o", clean}).exitCode, 0);
+  EXPECT_EQ(readFile(lossy), readFile(clean));
+  qunsetenv("ZARVOX_MIDI_API");
+}

@@ -54,7 +54,7 @@ TEST_F(ValueExchangeSimTest, FullReadShowsWhatTheModuleHolds) {
   editor.table.setCell(ParamTable::ColValue, row1005, "0");
   editor.table.setCell(ParamTable::ColValue, row2003, "0");
 
-  EXPECT_EQ(editor.exchange.ReceiveAllValues(), 532);
+  EXPECT_EQ(editor.exchange.ReceiveAllValues().arrived, 532);
   EXPECT_FALSE(log.lines.join('\n').contains("ERROR")) << log.lines.join('\n').toStdString();
 
   EXPECT_EQ(editor.table.cell(ParamTable::ColValue, row1005), "42");

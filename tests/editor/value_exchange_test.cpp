@@ -169,7 +169,7 @@ TEST_F(ValueExchangeTest, ReceiveAllValuesReadsTheBlocksAndTheExtraGroups) {
   for (int c = 0; c < ParamTable::ColumnCount; ++c)
     if (c != ParamTable::ColValue) before += columnTexts(editor.table, c);
 
-  EXPECT_EQ(editor.exchange.ReceiveAllValues(), 532);
+  EXPECT_EQ(editor.exchange.ReceiveAllValues().arrived, 532);
 
   EXPECT_EQ(module->wire, (QStringList{"254?", "WEN=0", "9900=1", "9901=1", "read 1000 128", "read 1128 128", "read 1256 128",
                                        "read 1384 120", "read 2000 12", "read 1496 16", "1410?", "1409?"}));
@@ -205,13 +205,16 @@ TEST_F(ValueExchangeTest, ReceiveAllValuesReadsTheBlocksAndTheExtraGroups) {
   EXPECT_EQ(value(kExtraRow + 5), "77");
 }
 
-TEST_F(ValueExchangeTest, WithoutALinkReceiveAllValuesOnlyLogs) {
+TEST_F(ValueExchangeTest, WithoutALinkReceiveAllValuesOnlyLogsThatNothingArrived) {
   CloseFtdiDevice();
   const QStringList before = columnTexts(editor.table, ParamTable::ColValue);
-  EXPECT_EQ(editor.exchange.ReceiveAllValues(), 532);
+  const ValueReadCount count = editor.exchange.ReceiveAllValues();
+  EXPECT_EQ(count.asked, 532);
+  EXPECT_EQ(count.arrived, 0);
   EXPECT_TRUE(chip->written().isEmpty());
-  EXPECT_EQ(log.lines.size(), 9);
-  EXPECT_EQ(log.lines.value(7), "# 532 values received from Zarvox.5");
+  EXPECT_EQ(log.lines.size(), 10);
+  EXPECT_EQ(log.lines.value(7), "# 0 values received from Zarvox.5");
+  EXPECT_EQ(log.lines.value(8), "### WARNING: 532 of 532 values did not arrive.");
   EXPECT_EQ(columnTexts(editor.table, ParamTable::ColValue), before);
   EXPECT_EQ(editor.exchange.LabelPHRactive(), "Active: ?");
 }
@@ -232,7 +235,7 @@ TEST_F(ValueExchangeTest, ExtraGroupsNeedANumberTheModuleCanHave) {
     SCOPED_TRACE(c.rows.join(" | ").toStdString());
     reload(QStringList{"Nr,Name"} + c.rows);
     module->wire.clear();
-    EXPECT_EQ(editor.exchange.ReceiveAllValues(), c.count);
+    EXPECT_EQ(editor.exchange.ReceiveAllValues().arrived, c.count);
     QStringList reads = module->wire.filter("read ");
     reads.removeIf([](const QString& r) { return r.startsWith("read 1000 ") || r.startsWith("read 1128 ") ||
                                                  r.startsWith("read 1256 ") || r.startsWith("read 1384 ") ||

@@ -93,17 +93,15 @@ TEST_F(MidiSimTest, EveryRequestGetsItsReply) {
 
   EXPECT_TRUE(SendCmd("WEN=1", 1000, reply));  // 03 -> 02, status 0
   log.lines.clear();
-  EXPECT_TRUE(SendCmd("NOSUCH=1", 1000, reply));  // the status reply carries no text
+  EXPECT_FALSE(SendCmd("NOSUCH=1", 1000, reply));  // refused through the status reply's error bit
   EXPECT_TRUE(log.has("# Status (SysEx): <1> [ CmdErr ]"));
 
   EXPECT_TRUE(SetParam(1000, 5, 1000, reply));  // 07 -> 02
   EXPECT_EQ(query(1000), "5");
 
   values.values.clear();
-  ReadParamBlock(1000, 128);  // 09 -> 0A, 0A
-  QElapsedTimer t;
-  t.start();
-  while (values.values.size() < 128 && t.elapsed() < 3000) WaitMs(5);
+  // 09 -> 0A, 0A: both messages are in before the read returns.
+  EXPECT_EQ(ReadParamBlock(1000, 128), 128);
   ASSERT_EQ(values.values.size(), 128u);
   std::set<int> params;
   for (const auto& [p, v] : values.values) params.insert(p);

@@ -1,0 +1,163 @@
+// Board information: the reply conversions, a read from the simulator, and the failure path.
+#include "link/command_layer.h"
+#include "link/base/link_state.h"
+#include "link/serial/serial_line.h"
+#include "maintenance/board_info.h"
+#include "maintenance/maintenance.h"
+#include "tests/link/link_fixture.h"
+#include "tests/link/sim_serial.h"
+#include "tests/maintenance/panel_recorder.h"
+#include "tests/support/sim_process.h"
+
+using namespace zarvox;
+using namespace zarvox::test;
+
+TEST(BoardInfoConversion, FpgaDateCodeIsItsHexDigitsReadAsDecimal) {
+  const struct {
+    int32_t reply;
+    const char* text;
+    int32_t version;
+  } cases[] = {
+      {0x15032024, "15032024", 15032024},
+      {0x1503202A, "1503202A", 0},  // a letter among the digits
+      {12, "0000000C", 0},
+      {0, "00000000", 0},
+      {-1, "FFFFFFFF", 0},  // no reply
+  };
+  for (const auto& c : cases) {
+    const FpgaDateCode d = fpgaDateCode(c.reply);
+    EXPECT_EQ(d.text, c.text) << c.reply;
+    EXPECT_EQ(d.version, c.version) << c.reply;
+  }
+}
+
+TEST(BoardInfoConversion, DspWordGivesHighByteDotLowSevenBits) {
+  const struct {
+    int32_t word;
+    const char* text;
+    double version;
+  } cases[] = {
+      {0x0112, "01.12", 1.12},
+      {0x02F3, "02.73", 2.73},  // the low part keeps 7 bits only
+      {0x0A05, "0A.05", -1},    // a hex letter does not read as a number
+      {-1, "FFFFFF.7F", -1},    // no reply
+  };
+  for (const auto& c : cases) {
+    const DspVersion d = dspVersion(c.word);
+    EXPECT_EQ(d.text, c.text) << c.word;
+    EXPECT_DOUBLE_EQ(d.version, c.version) << c.word;
+  }
+}
+
+TEST(BoardInfoConversion, ScanDriverReadsItsHexDigitsAsDecimalOnes) {
+  const struct {
+    int32_t type, version;
+    const char* text;
+    int32_t scanType, scanVersion;
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {0x50, 0x12, "50.12", 50, 12, "SR4014 Inline/Strip", "scansr61.dat"},
+      {0x51, 0x01, "51.01", 51, 1, "FatarScan2", "scanfatr.dat"},
+      {0x52, 0x99, "52.99", 52, 99, "Opto/Hallsensor", "scanopto.dat"},
+      {0x53, 0x00, "53.00", 53, 0, "MIDI Input", "scanmidi.dat"},
+      {51, 12, "33.0C", -1, 0, "unknown", "scanmidi.dat"},  // "33.0C" is no number
+      {51, 0x12, "33.12", 33, 12, "unknown", "scanmidi.dat"},
+      {0x50, 12, "50.0C", -1, 0, "unknown", "scanmidi.dat"},
+      {-1, -1, "FFFFFFFF.FFFFFFFF", -1, 0, "unknown", "scanmidi.dat"},
+  };
+  for (const auto& c : cases) {
+    const ScanDriver d = scanDriver(c.type, c.version);
+    EXPECT_EQ(d.text, c.text);
+    EXPECT_EQ(d.type, c.scanType) << c.text;
+    EXPECT_EQ(d.version, c.scanVersion) << c.text;
+    EXPECT_EQ(d.name, c.name) << c.text;
+    EXPECT_EQ(d.file, c.file) << c.text;
+  }
+}
+
+TEST(BoardInfoConversion, OwnerNameFollowsTheBracketRule) {
+  const struct {
+    const char* reply;
+    const char* name;
+  } cases[] = {
+      {"[OWNER: Studio]", "Studio"},
+      {"[OWNER: Studio", "Studi"},  // no closing bracket: one character less
+      {"[OWNER: ]", ""},
+      {"", ""},
+      {"Meridane", ""},
+      {"x [OWNER: Organ Hall] y", "Organ Hall"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ownerName(c.reply), c.name) << c.reply;
+}
+
+TEST(BoardInfoSim, ReadsTheSimulatedBoardIntoTheRecordFieldsAndMessages) {
+  SimProcess sim({"--owner", "Organ Hall", "--serial-number", "4711", "--finalized", "--scan-type", "51",
+                  "--scan-version", "07"});
+  ASSERT_TRUE(sim.started());
+  ASSERT_TRUE(openSimulator(sim));
+  PanelRecorder out;
+  Maintenance m(out);
+
+  EXPECT_TRUE(BtnRefreshInfoClick(m));
+
+  EXPECT_EQ(out.messages, (QStringList{"", "Customer Name: Organ Hall", "Serial: 4711  FPGA: 15032024", "FW: 5.52 Zarvox.5",
+                                        "ZudiRiza ID: 51.07 [FatarScan2]", "DSP Version: 01.12", ""}));
+  EXPECT_EQ(m.BoardInfo.UserName, "Organ Hall");
+  EXPECT_EQ(m.BoardInfo.FPGAserial, 4711);
+  EXPECT_EQ(m.BoardInfo.FPGAversion, 15032024);
+  EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.52);
+  EXPECT_DOUBLE_EQ(m.BoardInfo.DSPversion, 1.12);
+  EXPECT_EQ(m.BoardInfo.ScanType, 51);
+  EXPECT_EQ(m.BoardInfo.ScanVersion, 7);
+  EXPECT_EQ(m.BoardInfo.ScanFile, "scanfatr.dat");
+  EXPECT_TRUE(m.BoardInfo.HasShadowMem);
+  EXPECT_TRUE(out.finalized);
+  EXPECT_EQ(out.fields.currentUserName, "Organ Hall");
+  EXPECT_EQ(out.newUserName, "Organ Hall");
+  EXPECT_EQ(out.busyChanges, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(m.PanelBusy());
+  CloseFtdiDevice();
+  linkState().FtdiDevice.reset();
+}
+
+class BoardInfoFailureTest : public MemoryLinkTest {};
+
+TEST_F(BoardInfoFailureTest, ASilentModuleTakesTheFailurePathAfterFourTries) {
+  PanelRecorder out;
+  Maintenance m(out);
+  m.fields.currentUserName = QStringLiteral("Earlier");
+  m.BoardInfo.FPGAserial = 99;
+
+  EXPECT_FALSE(BtnRefreshInfoClick(m));
+
+  EXPECT_EQ(out.messages, (QStringList{"", "ERROR: ReSync failed!", ""}));
+  EXPECT_TRUE(log.has("# Communication verify, retry #3"));
+  EXPECT_FALSE(out.finalized);
+  EXPECT_EQ(m.BoardInfo.FPGAserial, 0);
+  EXPECT_EQ(out.newUserName, "Earlier");  // the unchanged current name is copied
+  EXPECT_FALSE(m.PanelBusy());
+}
+
+TEST_F(BoardInfoFailureTest, AModuleThatNeverNamesItsOwnerFailsAfterFourIdentityTries) {
+  int ownerQueries = 0;
+  chip->setResponder([&ownerQueries, line = QByteArray()](MemoryChip& c, const QByteArray& w) mutable {
+    for (char ch : w) {
+      if (ch != '\r') {
+        line += ch;
+        continue;
+      }
+      if (line == "9990?") ++ownerQueries;
+      c.queue(line.isEmpty() ? QByteArray(">") : line == "254?" ? QByteArray("5.52 Zarvox.5\r\n>") : QByteArray("nobody\r\n>"));
+      line.clear();
+    }
+  });
+  PanelRecorder out;
+  Maintenance m(out);
+
+  EXPECT_FALSE(ReadBoardInfo(m));
+
+  EXPECT_EQ(ownerQueries, 4);
+  EXPECT_TRUE(out.messages.contains("ERROR: ReSync failed!"));
+  EXPECT_EQ(m.BoardInfo.UserName, "nobody");  // the last raw reply stays
+}
