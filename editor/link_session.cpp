@@ -1,11 +1,11 @@
 #include "editor/link_session.h"
 
 #include "link/command_layer.h"
-#include "link/link_state.h"
-#include "link/log.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
 #include "link/midi_port_management.h"
-#include "link/serial_line.h"
-#include "link/wait.h"
+#include "link/serial/serial_line.h"
+#include "link/base/wait.h"
 
 namespace zarvox {
 

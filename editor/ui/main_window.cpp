@@ -6,7 +6,7 @@
 #include "editor/ui/lamp.h"
 #include "editor/ui/on_off_panel.h"
 #include "editor/ui/param_grid.h"
-#include "link/log.h"
+#include "link/base/log.h"
 #include "link/midi_port_management.h"
 #include "link/ui/deviceselect.h"
 #include "shell/questions.h"

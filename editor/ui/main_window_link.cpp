@@ -3,8 +3,8 @@
 #include "editor/ui/lamp.h"
 #include "editor/ui/main_window.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
-#include "link/log.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
 #include "link/ui/deviceselect.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 #include "editor/ui/main_window.h"
 #include "editor/ui/param_grid.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
-#include "link/log.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
 #include "link/reply_parse.h"
 
 #include <QLabel>
