@@ -76,6 +76,9 @@ void ParamGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
 }
 
 void ParamGrid::keyPressEvent(QKeyEvent* event) {
+  // A key the cell editor left unhandled (its Enter among them) is the editor's: the
+  // text is stored, and Enter then acts, once the editor closes.
+  if (state() == QAbstractItemView::EditingState) return event->ignore();
   // Every key acts from the value cell of the cursor's row.
   const QModelIndex at = currentIndex();
   if (at.isValid() && at.column() != kValueColumn) setCurrentIndex(table_.index(at.row(), kValueColumn));
