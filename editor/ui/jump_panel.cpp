@@ -10,7 +10,7 @@ namespace zarvox {
 namespace {
 
 constexpr char kTagProperty[] = "jumpTag";
-constexpr int kButtonHeight = 20;
+constexpr int kButtonHeight = 18;
 
 struct Jump {
   const char* caption;
@@ -62,7 +62,7 @@ JumpPanel::JumpPanel(QWidget* parent) : QWidget(parent) {
     heading->setFont(bold);
     heading->setAccessibleName(heading->text());
     headings.append(heading);
-    column->addSpacing(4);
+    column->addSpacing(3);
     column->addWidget(heading);
     for (const Jump& jump : section.jumps) {
       auto* button = new QPushButton(QLatin1String(jump.caption), this);

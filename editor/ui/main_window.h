@@ -26,7 +26,7 @@ class MainWindow : public QMainWindow {
 public:
   static constexpr int kRepaintMs = 250;
   static constexpr QPoint kDesignPlace{229, 180};  // left, top
-  static constexpr QSize kDesignSize{1190, 740};
+  static constexpr QSize kDesignSize{1200, 780};
   static constexpr double kFirstValidFirmware = 5.503;
 
   // Loads the description files from host.editorFilesFolder and shows itself. When a file

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -71,8 +73,15 @@ void MainWindow::buildControls() {
   setHint(paramGrid->viewport(), gridHint);
   cellEditors = new CellEditors(editor_, *paramGrid);
   body->addWidget(paramGrid, 1);
-  jumpPanel = new JumpPanel(central);
-  body->addWidget(jumpPanel, 0, Qt::AlignTop);
+  // On a short window the jump buttons scroll rather than being cut off.
+  auto* jumpScroll = new QScrollArea(central);
+  jumpScroll->setFrameShape(QFrame::NoFrame);
+  jumpScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  jumpScroll->setWidgetResizable(true);
+  jumpPanel = new JumpPanel(jumpScroll);
+  jumpScroll->setWidget(jumpPanel);
+  jumpScroll->setFixedWidth(jumpPanel->sizeHint().width() + jumpScroll->verticalScrollBar()->sizeHint().width());
+  body->addWidget(jumpScroll);
   column->addLayout(body, 1);
   setCentralWidget(central);
 
