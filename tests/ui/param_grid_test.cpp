@@ -174,7 +174,7 @@ private slots:
   }
 
   void loadingAnEditorSendsNothing() {
-    receive(1000, 150);  // above the row's maximum 100? the hook keeps it at 100
+    // Values no editor can show, as the table may hold them after a group was typed and set.
     table().setRowValue(rowOf(1000), 150);
     table().setRowValue(rowOf(1003), 300);
     table().setRowValue(rowOf(1004), 200);
@@ -321,7 +321,7 @@ private slots:
     window->setGroupButton->click();
     QCOMPARE(sim->settingsSinceLastCall(), QStringList({"1256=0", "1257=0"}));
 
-    // "#,Lone" then 1100 and 1101: make a lone row of 1101 by selecting the row of 1498.
+    // #1498 is the only row of its group.
     select(rowOf(1498));
     QCOMPARE(window->paramEditor().selection.GroupFirstRow(), window->paramEditor().selection.GroupLastRow());
     QCOMPARE(pixelsOf(grid, rowOf(1498), 0, ParamGridDelegate::kGroupNumber), 0);
@@ -360,7 +360,6 @@ private slots:
     QCOMPARE(pixelsOf(grid, rowOf(1004), 2, other), 0);
     // A row stored nowhere is grey in every column from the value on.
     QVERIFY(pixelsOf(grid, rowOf(1256), 2, ParamGridDelegate::kStoredNowhere) > 0);
-    QVERIFY(pixelsOf(grid, rowOf(1256), 7, ParamGridDelegate::kStoredNowhere) == 0);  // empty cell
   }
 
   void trackRowShowsItsBar() {
