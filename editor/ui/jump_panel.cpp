@@ -1,0 +1,118 @@
+#include "editor/ui/jump_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zarvox {
+namespace {
+
+constexpr char kTagProperty[] = "jumpTag";
+constexpr int kButtonHeight = 18;
+
+struct Jump {
+  const char* caption;
+  int tag;
+};
+struct Section {
+  const char* heading;
+  std::initializer_list<Jump> jumps;
+};
+
+const Section kSections[] = {
+    {"Voice Params", {{"Upper DB", 0}, {"Lower DB", 0}, {"Pedal DB", 0}}},
+    {"Preset Params", {{"Tabs", 10}, {"Tabs ADSR", 0}, {"Knobs", 0}, {"Volume Pots", 0}}},
+    {"Preset/StartupDefault Params",
+     {{"Perc Setup", 0}, {"Keybed Params", 0}, {"Rotary Control", 0}, {"Reverb Setup", 0}, {"Organ Setup", 0},
+      {"MIDI Setup", 0}, {"Busbar Levels", 0}, {"Analog Remap", 0}, {"ScanVib Setup", 11}, {"PHR Setup", 10},
+      {"Rotary Setup", 0}, {"GM/H100 Setup", 0}, {"Busbar Offsets", 0}, {"Mixture Setup", 0}, {"Switch Remap", 0},
+      {"Menu Enables", 0}, {"System Inits", 0}}},
+    {"Temporary Params", {{"Temp Values", 1268}, {"Preset Number", 1268}, {"Advanced Routing Bits", 0}}},
+};
+
+QLabel* activeLabel(const char* objectName, const QString& accessibleName, QWidget* parent) {
+  auto* label = new QLabel(QStringLiteral("Active: ?"), parent);
+  label->setObjectName(QLatin1String(objectName));
+  label->setAccessibleName(accessibleName);
+  return label;
+}
+
+}  // namespace
+
+JumpPanel::JumpPanel(QWidget* parent) : QWidget(parent) {
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(4);
+  auto* title = new VerticalLabel(QStringLiteral("Jump to Parameters in Table"), this);
+  title->setAccessibleName(title->text());
+  outer->addWidget(title);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(1);
+  outer->addLayout(column);
+
+  vibratoActiveLabel = activeLabel("vibratoActiveLabel", QStringLiteral("Scanner vibrato activity"), this);
+  phrActiveLabel = activeLabel("phrActiveLabel", QStringLiteral("PHR activity"), this);
+
+  for (const Section& section : kSections) {
+    auto* heading = new QLabel(QLatin1String(section.heading), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    heading->setAccessibleName(heading->text());
+    headings.append(heading);
+    column->addSpacing(3);
+    column->addWidget(heading);
+    for (const Jump& jump : section.jumps) {
+      auto* button = new QPushButton(QLatin1String(jump.caption), this);
+      button->setAccessibleName(button->text());
+      button->setToolTip(QStringLiteral("Will jump in table to this section"));
+      button->setStatusTip(button->toolTip());
+      button->setProperty(kTagProperty, jump.tag);
+      button->setFixedHeight(kButtonHeight);
+      button->setMinimumWidth(140);
+      button->setFocusPolicy(Qt::NoFocus);
+      connect(button, &QPushButton::clicked, this, [this, button] { emit jumpClicked(button); });
+      buttons.append(button);
+      QLabel* beside = jump.tag == 11 ? vibratoActiveLabel : QLatin1String(jump.caption) == QLatin1String("PHR Setup") ? phrActiveLabel : nullptr;
+      if (!beside) {
+        column->addWidget(button);
+        continue;
+      }
+      auto* row = new QHBoxLayout;
+      row->addWidget(button);
+      row->addWidget(beside);
+      column->addLayout(row);
+    }
+  }
+  column->addStretch(1);
+}
+
+int JumpPanel::tagOf(const QPushButton* button) { return button->property(kTagProperty).toInt(); }
+
+QPushButton* JumpPanel::button(const QString& caption) const {
+  for (QPushButton* b : buttons)
+    if (b->text() == caption) return b;
+  return nullptr;
+}
+
+VerticalLabel::VerticalLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+  QFont bold = font();
+  bold.setBold(true);
+  setFont(bold);
+}
+
+QSize VerticalLabel::sizeHint() const {
+  const QFontMetrics m(font());
+  return {m.height() + 4, m.horizontalAdvance(text_) + 8};
+}
+
+void VerticalLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.translate(0, height());
+  painter.rotate(-90);
+  painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text_);
+}
+
+}  // namespace zarvox

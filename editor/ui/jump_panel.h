@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace zarvox {
+
+// The jump buttons: each brings the table section whose caption it carries into view.
+// Grouped under four headings beside the vertical title "Jump to Parameters in Table";
+// the two activity labels stand beside "ScanVib Setup" and "PHR Setup".
+class JumpPanel : public QWidget {
+  Q_OBJECT
+public:
+  explicit JumpPanel(QWidget* parent = nullptr);
+
+  // The tag of a jump button: 10 and 11 refresh an activity label first, 1268 reads the group reached.
+  static int tagOf(const QPushButton* button);
+  QPushButton* button(const QString& caption) const;
+
+  QList<QPushButton*> buttons;
+  QList<QLabel*> headings;
+  QLabel* vibratoActiveLabel;
+  QLabel* phrActiveLabel;
+
+signals:
+  void jumpClicked(QPushButton* button);
+};
+
+// Text written bottom to top.
+class VerticalLabel : public QWidget {
+  Q_OBJECT
+public:
+  explicit VerticalLabel(const QString& text, QWidget* parent = nullptr);
+  QString text() const { return text_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QString text_;
+};
+
+}  // namespace zarvox

@@ -1,0 +1,142 @@
+#include "editor/ui/main_window.h"
+
+#include "editor/editor_files.h"
+#include "editor/ui/cell_editors.h"
+#include "editor/ui/jump_panel.h"
+#include "editor/ui/lamp.h"
+#include "editor/ui/on_off_panel.h"
+#include "editor/ui/param_grid.h"
+#include "link/base/log.h"
+#include "link/midi_port_management.h"
+#include "link/ui/deviceselect.h"
+#include "shell/questions.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace zarvox {
+namespace {
+
+const QString kTopSetting = QStringLiteral("MainFormTop");
+const QString kLeftSetting = QStringLiteral("MainFormLeft");
+const QString kHeightSetting = QStringLiteral("MainFormHeight");
+
+bool onSomeScreen(const QRect& place) {
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->geometry().intersects(place)) return true;
+  return false;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(parent), host_(std::move(host)) {
+  buildControls();
+  repaintTimer.setInterval(kRepaintMs);
+
+  connect(connectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
+  connect(closeButton, &QPushButton::clicked, this, &MainWindow::CloseLink);
+  connect(getAllButton, &QPushButton::clicked, this, [this] { (void)editor_.exchange.ReceiveAllValues(); });
+  connect(getGroupButton, &QPushButton::clicked, this, [this] { (void)editor_.exchange.BtnGetGroupClick(); });
+  connect(setGroupButton, &QPushButton::clicked, this, [this] { (void)editor_.exchange.BtnSetGroupClick(); });
+  connect(storeGroupButton, &QPushButton::clicked, this, [this] { (void)editor_.exchange.BtnSaveValuesClick(); });
+  connect(logWindowButton, &QPushButton::clicked, this, [this] {
+    if (host_.showLogWindow) host_.showLogWindow();
+  });
+  connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
+  connect(&editor_.exchange, &ValueExchange::editorBusyChanged, this, &MainWindow::SetEditorBusy);
+  connect(&editor_.exchange, &ValueExchange::phrActiveChanged, jumpPanel->phrActiveLabel, &QLabel::setText);
+  connect(&editor_.exchange, &ValueExchange::vibratoActiveChanged, jumpPanel->vibratoActiveLabel, &QLabel::setText);
+  connect(&editor_.selection, &GroupSelection::groupChanged, this, &MainWindow::onGroupChanged);
+  connect(paramGrid, &ParamGrid::cellSelected, this, &MainWindow::onCellSelected);
+  connect(paramGrid, &ParamGrid::enterPressed, this, &MainWindow::sendTypedValue);
+  connect(paramGrid, &ParamGrid::topLeftChanged, cellEditors, &CellEditors::showForSelectedRow);
+  connect(jumpPanel, &JumpPanel::jumpClicked, this, &MainWindow::jumpTo);
+  connect(&repaintTimer, &QTimer::timeout, this, &MainWindow::onRepaintTimer);
+
+  applyRememberedPlace();
+  loaded_ = loadEditorFiles();
+  if (loaded_) {
+    closeButton->setEnabled(false);
+    repaintTimer.start();
+  }
+  UpdateLinkButtons();
+}
+
+MainWindow::~MainWindow() {
+  writePlace();
+}
+
+void MainWindow::applyRememberedPlace() {
+  if (!host_.readIntSetting) return;
+  const auto top = host_.readIntSetting(kTopSetting);
+  const auto left = host_.readIntSetting(kLeftSetting);
+  const auto height = host_.readIntSetting(kHeightSetting);
+  QPoint place(left.value_or(kDesignPlace.x()), top.value_or(kDesignPlace.y()));
+  const int h = std::max(height.value_or(kDesignSize.height()), minimumHeight());
+  // A place on a screen that is gone would leave the window where nobody can reach it.
+  if (!onSomeScreen(QRect(place, QSize(width(), h)))) place = kDesignPlace;
+  move(place);
+  resize(width(), h);
+}
+
+void MainWindow::writePlace() {
+  if (!host_.writeIntSetting) return;
+  host_.writeIntSetting(kTopSetting, y());
+  host_.writeIntSetting(kLeftSetting, x());
+  host_.writeIntSetting(kHeightSetting, height());
+}
+
+bool MainWindow::loadEditorFiles() {
+  if (!LoadEditorFiles(host_.editorFilesFolder, editor_)) {
+    repaintTimer.stop();
+    message(kEditorFilesMissingMessage, false);
+    // The loop ends as soon as it runs; windows created after this one still come up first.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    return false;
+  }
+  show();
+  linkLamp->setColour(0x003000);
+  cellEditors->fillAssignLists();
+  cellEditors->onOffPanel->ShowOnOff(false);
+  cellEditors->hideAll();
+  paramGrid->setCursorQuietly(editor_.selection.SelectedRow(), ParamGrid::kValueColumn);
+  onGroupChanged();
+  return true;
+}
+
+void MainWindow::onRepaintTimer() {
+  if (editor_.table.flushRepaint()) paramGrid->viewport()->update();
+}
+
+void MainWindow::showHelp() {
+  if (host_.showHelpFile) host_.showHelpFile(QDir(host_.editorFilesFolder).filePath(QStringLiteral("help_editor.txt")), QStringLiteral("Editor Help"));
+}
+
+void MainWindow::message(const QString& text, bool warning) {
+  if (host_.questions) host_.questions->message(text, warning ? BoxIcon::Warning : BoxIcon::None);
+  else LogLine((warning ? QStringLiteral("### WARNING: ") : QStringLiteral("### ERROR: ")) + text);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  repaintTimer.stop();
+  CloseMidiPorts();
+  event->accept();
+}
+
+Tdeviceselectbox& MainWindow::deviceDialog() {
+  if (!deviceDialog_) deviceDialog_ = std::make_unique<Tdeviceselectbox>(this);
+  return *deviceDialog_;
+}
+
+QPushButton* MainWindow::buttonByCaption(const QString& caption) const {
+  for (QPushButton* b : {connectButton, closeButton, getAllButton, getGroupButton, setGroupButton, logWindowButton, helpButton})
+    if (b->text() == caption) return b;
+  return nullptr;
+}
+
+}  // namespace zarvox

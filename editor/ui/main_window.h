@@ -1,0 +1,121 @@
+#pragma once
+
+#include "editor/param_editor.h"
+#include "editor/ui/main_window_host.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace zarvox {
+
+class CellEditors;
+class JumpPanel;
+class Lamp;
+class ParamGrid;
+class Tdeviceselectbox;
+
+// The main window: the parameter editor with its grid, labels and jump buttons, the link
+// controls and lamps. Closing it ends the program.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+public:
+  static constexpr int kRepaintMs = 250;
+  static constexpr QPoint kDesignPlace{229, 180};  // left, top
+  static constexpr QSize kDesignSize{1200, 780};
+  static constexpr double kFirstValidFirmware = 5.503;
+
+  // Loads the description files from host.editorFilesFolder and shows itself. When a file
+  // is missing it shows the message, stays hidden, and the event loop ends with code 1 as
+  // soon as it runs.
+  explicit MainWindow(MainWindowHost host, QWidget* parent = nullptr);
+  // Writes the window's place.
+  ~MainWindow() override;
+
+  bool editorFilesLoaded() const { return loaded_; }
+  ParamEditor& paramEditor() { return editor_; }
+
+  // The connect sequence: device question, then board information and every value.
+  void ConnectAndLoad(ConnectOrigin origin);
+  // The close sequence, also run when a rebooted module cannot be verified.
+  void CloseLink();
+  // "Get All Values", "Get Group" and "Set Group" follow the link (the two group buttons
+  // stay off while a header row is selected).
+  void UpdateLinkButtons();
+  // Lights or darkens the busy lamp and lets pending events run so that it shows at once.
+  void SetEditorBusy(bool on);
+
+  // Selects a row as a click on its value cell does (labels, group, editor); false when the
+  // row cannot be selected. For scripts that render the window.
+  bool selectRow(int row);
+  // The first row of a parameter with this editor, or -1.
+  int firstRowWithEditor(t_edit_type type) const;
+  // The device dialog the connect shows when the host brings no chooser of its own.
+  Tdeviceselectbox& deviceDialog();
+  // The window's own buttons by caption ("Connect", "Get All Values" ...), as a
+  // configuration script presses them; null for an unknown caption.
+  QPushButton* buttonByCaption(const QString& caption) const;
+
+  // Controls
+  QPushButton* connectButton;
+  QPushButton* closeButton;
+  Lamp* linkLamp;
+  Lamp* busyLamp;
+  QPushButton* getAllButton;
+  QPushButton* getGroupButton;
+  QPushButton* setGroupButton;
+  QPushButton* logWindowButton;
+  QPushButton* helpButton;
+  QLabel* paramNumberLabel;
+  QLabel* paramNameLabel;
+  QLabel* storeHelpLabel;
+  QLabel* helpTextLabel;
+  QGroupBox* storeGroupBox;
+  QLabel* groupRangeLabel;
+  QPushButton* storeGroupButton;
+  ParamGrid* paramGrid;
+  CellEditors* cellEditors;
+  JumpPanel* jumpPanel;
+  QTimer repaintTimer;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  // main_window_layout.cpp
+  void buildControls();
+  QWidget* buildLinkBar();
+  QWidget* buildParamLabels();
+
+  // main_window.cpp
+  void applyRememberedPlace();
+  void writePlace();
+  bool loadEditorFiles();
+  void onRepaintTimer();
+  void showHelp();
+  void message(const QString& text, bool warning);
+
+  // main_window_selection.cpp
+  void onCellSelected(int column, int row);
+  void onGroupChanged();
+  void ShowParamLabel();
+  void sendTypedValue();
+  void jumpTo(QPushButton* button);
+  void setStoreCaptionColour(QRgb colour);
+
+  // main_window_link.cpp
+  bool firmwareTooOld();
+  void onConnectClicked() { ConnectAndLoad(ConnectOrigin::ConnectButton); }
+  void showLinkLamp();
+
+  MainWindowHost host_;
+  ParamEditor editor_;
+  std::unique_ptr<Tdeviceselectbox> deviceDialog_;
+  bool loaded_ = false;
+};
+
+}  // namespace zarvox

@@ -1,0 +1,174 @@
+// The main window's controls: captions, hints and places.
+#include "editor/ui/cell_editors.h"
+#include "editor/ui/jump_panel.h"
+#include "editor/ui/lamp.h"
+#include "editor/ui/main_window.h"
+#include "editor/ui/param_grid.h"
+#include "editor/ui/param_grid_delegate.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace zarvox {
+namespace {
+
+constexpr QRgb kLinkLampDark = 0x003000;
+constexpr QRgb kBusyLampUnused = 0x400000;
+
+// Hints show as tool tips and in the status bar while the mouse is over the control.
+void setHint(QWidget* w, const QString& hint) {
+  w->setToolTip(hint);
+  w->setStatusTip(hint);
+}
+
+QPushButton* button(const QString& caption, const char* objectName, const QString& hint, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QLatin1String(objectName));
+  b->setAccessibleName(caption);
+  if (!hint.isEmpty()) setHint(b, hint);
+  return b;
+}
+
+QLabel* label(const char* objectName, const QString& accessibleName, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QLatin1String(objectName));
+  l->setAccessibleName(accessibleName);
+  return l;
+}
+
+QFont bolder(QFont font) {
+  font.setBold(true);
+  return font;
+}
+
+}  // namespace
+
+void MainWindow::buildControls() {
+  setWindowTitle(QStringLiteral("Zarvox.5 Configurator Version 5.52x"));
+  setMinimumSize(1000, 700);
+  resize(kDesignSize);
+  move(kDesignPlace);
+
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(6, 6, 6, 2);
+  column->setSpacing(6);
+  column->addWidget(buildLinkBar());
+  column->addWidget(buildParamLabels());
+
+  auto* body = new QHBoxLayout;
+  paramGrid = new ParamGrid(editor_.table, editor_.selection, central);
+  paramGrid->setObjectName(QStringLiteral("paramGrid"));
+  paramGrid->setAccessibleName(QStringLiteral("Parameter table"));
+  paramGrid->setItemDelegate(new ParamGridDelegate(editor_.table, editor_.selection, paramGrid));
+  const QString gridHint =
+      QStringLiteral("Parameter settings - Click on value to edit and to activate group. Press ENTER to send numeric values");
+  setHint(paramGrid, gridHint);
+  setHint(paramGrid->viewport(), gridHint);
+  cellEditors = new CellEditors(editor_, *paramGrid);
+  body->addWidget(paramGrid, 1);
+  // On a short window the jump buttons scroll rather than being cut off.
+  auto* jumpScroll = new QScrollArea(central);
+  jumpScroll->setFrameShape(QFrame::NoFrame);
+  jumpScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  jumpScroll->setWidgetResizable(true);
+  jumpPanel = new JumpPanel(jumpScroll);
+  jumpScroll->setWidget(jumpPanel);
+  jumpScroll->setFixedWidth(jumpPanel->sizeHint().width() + jumpScroll->verticalScrollBar()->sizeHint().width());
+  body->addWidget(jumpScroll);
+  column->addLayout(body, 1);
+  setCentralWidget(central);
+
+  statusBar()->setSizeGripEnabled(true);
+}
+
+QWidget* MainWindow::buildLinkBar() {
+  auto* bar = new QWidget(this);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(0, 0, 0, 0);
+  connectButton = button(QStringLiteral("Connect"), "connectButton", QStringLiteral("Connect to Zarvox.5 by MIDI/USB or FTDI Cable"), bar);
+  closeButton = button(QStringLiteral("Close"), "closeButton", QStringLiteral("Close Connection"), bar);
+  linkLamp = new Lamp(QStringLiteral("OK"), kLinkLampDark, bar);
+  linkLamp->setObjectName(QStringLiteral("linkLamp"));
+  linkLamp->setAccessibleName(QStringLiteral("Link lamp"));
+  linkLamp->setFixedSize(64, 26);
+  busyLamp = new Lamp(QStringLiteral("BUSY"), kBusyLampUnused, bar);
+  busyLamp->setObjectName(QStringLiteral("busyLamp"));
+  busyLamp->setAccessibleName(QStringLiteral("Busy lamp"));
+  busyLamp->setFixedSize(64, 26);
+  getAllButton = button(QStringLiteral("Get All Values"), "getAllButton",
+                        QStringLiteral("Get all parameter values from Zarvox.5 and set to table"), bar);
+  getGroupButton = button(QStringLiteral("Get Group"), "getGroupButton", QStringLiteral("Get highlighted group values from Zarvox.5"), bar);
+  setGroupButton = button(QStringLiteral("Set Group"), "setGroupButton",
+                          QStringLiteral("Send highlighted group values to Zarvox.5 (volatile, not stored permanently)"), bar);
+  logWindowButton = button(QStringLiteral("Log Window"), "logWindowButton",
+                           QStringLiteral("Show Log Window with Zarvox.5 responses and debug messages"), bar);
+  helpButton = button(QStringLiteral("Help"), "helpButton", QString(), bar);
+  getGroupButton->setEnabled(false);
+  setGroupButton->setEnabled(false);
+
+  for (QWidget* w : {static_cast<QWidget*>(connectButton), static_cast<QWidget*>(closeButton),
+                     static_cast<QWidget*>(linkLamp), static_cast<QWidget*>(busyLamp)})
+    row->addWidget(w);
+  row->addSpacing(24);
+  for (QPushButton* b : {getAllButton, getGroupButton, setGroupButton}) row->addWidget(b);
+  row->addStretch(1);
+  row->addWidget(logWindowButton);
+  row->addWidget(helpButton);
+  return bar;
+}
+
+QWidget* MainWindow::buildParamLabels() {
+  auto* area = new QWidget(this);
+  auto* row = new QHBoxLayout(area);
+  row->setContentsMargins(0, 0, 0, 0);
+
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  paramNumberLabel = label("paramNumberLabel", QStringLiteral("Parameter number and value"), area);
+  paramNumberLabel->setFont(bolder(paramNumberLabel->font()));
+  paramNameLabel = label("paramNameLabel", QStringLiteral("Parameter name"), area);
+  storeHelpLabel = label("storeHelpLabel", QStringLiteral("Storage place"), area);
+  storeHelpLabel->hide();
+  helpTextLabel = label("helpTextLabel", QStringLiteral("Parameter help"), area);
+  helpTextLabel->setWordWrap(true);
+  helpTextLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  helpTextLabel->setMinimumHeight(2 * helpTextLabel->fontMetrics().lineSpacing());
+  auto* heading = new QHBoxLayout;
+  heading->addWidget(paramNumberLabel);
+  heading->addSpacing(12);
+  heading->addWidget(paramNameLabel, 1);
+  texts->addLayout(heading);
+  texts->addWidget(storeHelpLabel);
+  texts->addWidget(helpTextLabel, 1);
+  row->addLayout(texts, 1);
+
+  storeGroupBox = new QGroupBox(area);
+  storeGroupBox->setObjectName(QStringLiteral("storeGroupBox"));
+  storeGroupBox->setAccessibleName(QStringLiteral("Store group"));
+  auto* box = new QVBoxLayout(storeGroupBox);
+  box->setContentsMargins(8, 4, 8, 4);
+  box->setSpacing(2);
+  groupRangeLabel = label("groupRangeLabel", QStringLiteral("Group range"), storeGroupBox);
+  groupRangeLabel->setAlignment(Qt::AlignCenter);
+  storeGroupButton = button(QStringLiteral("Store Group Values"), "storeGroupButton",
+                            QStringLiteral("Store highlighted param group to EEPROM as tartup Defaults"), storeGroupBox);
+  storeGroupButton->setFont(bolder(storeGroupButton->font()));
+  auto* below = new QLabel(QStringLiteral("to Zarvox.5 Device"), storeGroupBox);
+  below->setAccessibleName(below->text());
+  below->setAlignment(Qt::AlignCenter);
+  box->addWidget(groupRangeLabel);
+  box->addWidget(storeGroupButton);
+  box->addWidget(below);
+  storeGroupBox->setFixedWidth(220);
+  row->addWidget(storeGroupBox, 0, Qt::AlignTop);
+  return area;
+}
+
+}  // namespace zarvox

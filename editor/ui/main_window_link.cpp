@@ -1,0 +1,90 @@
+// Connecting to the module and closing the link; the link buttons and the lamps.
+#include "editor/link_session.h"
+#include "editor/ui/lamp.h"
+#include "editor/ui/main_window.h"
+#include "link/command_layer.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/ui/deviceselect.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+namespace zarvox {
+namespace {
+
+constexpr QRgb kLinkDark = 0x003000;
+constexpr QRgb kLinkLit = 0x00FF00;
+constexpr QRgb kBusyOn = 0xFF1000;
+constexpr QRgb kBusyOff = 0x200000;
+
+}  // namespace
+
+void MainWindow::ConnectAndLoad(ConnectOrigin origin) {
+  SetEditorBusy(true);
+  ClearLog();
+  DeviceChooser& chooser = host_.deviceChooser ? *host_.deviceChooser : static_cast<DeviceChooser&>(deviceDialog());
+  auto& s = linkState();
+  s.Connected = ConnectDevice(chooser);
+  showLinkLamp();
+
+  // The grid keeps repainting after a failed connect, so the selection still shows.
+  connectButton->setEnabled(!s.Connected);
+  closeButton->setEnabled(s.Connected);
+  UpdateLinkButtons();
+
+  if (s.Connected) {
+    SendCmdDefault(QStringLiteral("9903=0"));
+    if (firmwareTooOld()) {
+      if (origin == ConnectOrigin::ConnectButton) {
+        if (host_.showLogWindow) host_.showLogWindow();
+        message(QStringLiteral("WARNING: Firmware deprecated, params invalid. Table not loaded. Please run Zarvox.5 Updater application."), true);
+      } else if (host_.showUpdatePanel) {
+        host_.showUpdatePanel();
+      }
+      LogLine(QStringLiteral("### WARNING: Firmware deprecated, params invalid."));
+      LogLine(QStringLiteral("### Please run Zarvox.5 Updater application."));
+    } else {
+      (void)editor_.exchange.ReceiveAllValues();
+    }
+  } else if (origin == ConnectOrigin::ConnectButton && host_.showLogWindow) {
+    host_.showLogWindow();
+  }
+  SetEditorBusy(false);
+}
+
+bool MainWindow::firmwareTooOld() {
+  const double version = host_.readFirmwareVersion ? host_.readFirmwareVersion() : -1.0;
+  return version < kFirstValidFirmware;
+}
+
+void MainWindow::showLinkLamp() {
+  const auto& s = linkState();
+  if (!s.Connected) return linkLamp->setColour(kLinkDark);
+  linkLamp->setColour(kLinkLit);
+  if (s.FtdiOpen) linkLamp->setText(QStringLiteral("FTDI"));
+  if (s.MidiOpen) linkLamp->setText(QStringLiteral("MIDI"));
+}
+
+void MainWindow::CloseLink() {
+  closeModuleLink();
+  linkLamp->setColour(kLinkDark);
+  connectButton->setEnabled(true);
+  closeButton->setEnabled(false);
+  UpdateLinkButtons();
+}
+
+void MainWindow::UpdateLinkButtons() {
+  const bool connected = linkState().Connected;
+  getAllButton->setEnabled(connected);
+  getGroupButton->setEnabled(connected && !editor_.selection.noGroupSelected());
+  setGroupButton->setEnabled(connected && !editor_.selection.noGroupSelected());
+}
+
+void MainWindow::SetEditorBusy(bool on) {
+  busyLamp->setColour(on ? kBusyOn : kBusyOff);
+  busyLamp->repaint();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace zarvox

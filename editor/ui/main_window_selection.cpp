@@ -1,0 +1,135 @@
+// The selected row: its labels, its group, the Enter key and the jump buttons.
+#include "editor/row_store_color.h"
+#include "editor/ui/cell_editors.h"
+#include "editor/ui/jump_panel.h"
+#include "editor/ui/main_window.h"
+#include "editor/ui/param_grid.h"
+#include "link/command_layer.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/reply_parse.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace zarvox {
+namespace {
+
+constexpr int kValueTimeoutMs = 500;
+constexpr QRgb kStoreCaptionGrey = 0x808080;
+constexpr QRgb kStoreCaptionConnected = 0xFF0000;
+constexpr int kTagPhr = 10;
+constexpr int kTagVibrato = 11;
+constexpr int kTagReadGroup = 1268;
+
+void setTextColour(QWidget* w, QRgb colour, QPalette::ColorRole role = QPalette::WindowText) {
+  QPalette p = w->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, role, QColor::fromRgb(colour));
+  w->setPalette(p);
+}
+
+}  // namespace
+
+void MainWindow::onCellSelected(int, int row) {
+  ParamTable& table = editor_.table;
+  editor_.selection.setSelectedRow(row);
+  editor_.selection.SelectGroup();
+  helpTextLabel->setText(table.cell(ParamTable::ColHelp, row));
+
+  const RowStore store = RowStoreColor(table, row);
+  for (QLabel* label : {paramNameLabel, paramNumberLabel, storeHelpLabel}) setTextColour(label, store.colour);
+  setStoreCaptionColour(store.colour);
+  const QString storeText = storeHelpText(store, table);
+  storeHelpLabel->setText(storeText);
+  storeHelpLabel->setVisible(!storeText.isEmpty());
+
+  ShowParamLabel();
+  paramNameLabel->setText(table.cell(ParamTable::ColName, row));
+  table.requestRepaint();
+  cellEditors->showForSelectedRow();
+}
+
+// Follows every recomputation of the group, whoever asked for it.
+void MainWindow::onGroupChanged() {
+  const GroupSelection& selection = editor_.selection;
+  const bool connected = linkState().Connected;
+  if (selection.noGroupSelected()) {
+    groupRangeLabel->setText(QStringLiteral("Group: (none selected)"));
+    setStoreCaptionColour(kStoreCaptionGrey);
+    getGroupButton->setEnabled(false);
+    setGroupButton->setEnabled(false);
+    return;
+  }
+  getGroupButton->setEnabled(connected);
+  setGroupButton->setEnabled(connected);
+  groupRangeLabel->setText(QStringLiteral("Group: ") + QString::number(selection.GroupFirstParam()) + QStringLiteral(" to ") +
+                           QString::number(selection.GroupLastParam()));
+  setStoreCaptionColour(connected ? kStoreCaptionConnected : kStoreCaptionGrey);
+  editor_.table.requestRepaint();
+  ShowParamLabel();
+}
+
+void MainWindow::ShowParamLabel() {
+  const int row = editor_.selection.SelectedRow();
+  paramNumberLabel->setText(editor_.table.cell(ParamTable::ColNumber, row) + u'=' + editor_.table.cell(ParamTable::ColValue, row));
+}
+
+void MainWindow::setStoreCaptionColour(QRgb colour) { setTextColour(storeGroupButton, colour, QPalette::ButtonText); }
+
+void MainWindow::sendTypedValue() {
+  const ParamTable& table = editor_.table;
+  const int row = editor_.selection.SelectedRow();
+  const auto param = parseInteger(table.cell(ParamTable::ColNumber, row));
+  if (param) {
+    const QString text = table.cell(ParamTable::ColValue, row);
+    // A value that is no number is not sent as 0: that would overwrite the module's value.
+    if (const auto value = parseInteger(text)) {
+      QString reply;
+      SetParam(*param, *value, kValueTimeoutMs, reply);
+    } else {
+      LogLine(QStringLiteral("### WARNING: Value \"") + text + QStringLiteral("\" of #") + QString::number(*param) +
+              QStringLiteral(" is not a number; nothing sent."));
+    }
+  }
+  editor_.table.requestRepaint();
+  cellEditors->showForSelectedRow();
+}
+
+void MainWindow::jumpTo(QPushButton* button) {
+  const int tag = JumpPanel::tagOf(button);
+  if (tag == kTagPhr) editor_.exchange.QueryPhrActive();
+  if (tag == kTagVibrato) editor_.exchange.QueryVibratoActive();
+
+  ParamTable& table = editor_.table;
+  const int rows = table.rows();
+  int found = -1;
+  for (int r = 1; r < rows && found < 0; ++r)
+    if (table.cell(ParamTable::ColStoreKey, r) == button->text()) found = r;
+  if (found >= 0 && found < rows - 1) {
+    editor_.selection.setSelectedRow(found + 1);
+    paramGrid->setCurrentIndex(table.index(found + 1, ParamGrid::kValueColumn));
+    paramGrid->scrollRowToTop(found);
+    editor_.selection.SelectGroup();
+  }
+  const QModelIndex at = paramGrid->currentIndex();
+  if (at.isValid() && at.column() != ParamGrid::kValueColumn)
+    paramGrid->setCurrentIndex(table.index(at.row(), ParamGrid::kValueColumn));
+  if (tag == kTagReadGroup) (void)editor_.exchange.BtnGetGroupClick();
+  table.requestRepaint();
+}
+
+bool MainWindow::selectRow(int row) {
+  if (row < 1 || row >= editor_.table.rows()) return false;
+  paramGrid->setCurrentIndex(editor_.table.index(row, ParamGrid::kValueColumn));
+  paramGrid->scrollTo(editor_.table.index(row, ParamGrid::kValueColumn));
+  return true;
+}
+
+int MainWindow::firstRowWithEditor(t_edit_type type) const {
+  const auto& items = editor_.table.RowItems();
+  for (int r = 1; r < int(items.size()); ++r)
+    if (items[r].edit_type == type && items[r].row_type != save_header) return r;
+  return -1;
+}
+
+}  // namespace zarvox

@@ -1,0 +1,33 @@
+#include "editor/ui/on_off_panel.h"
+
+#include <QMouseEvent>
+
+namespace zarvox {
+
+OnOffPanel::OnOffPanel(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignCenter);
+  setAutoFillBackground(true);
+  setLineWidth(1);
+  QFont bold = font();
+  bold.setBold(true);
+  setFont(bold);
+  ShowOnOff(false);
+}
+
+void OnOffPanel::ShowOnOff(bool on) {
+  tag_ = on ? 1 : 0;
+  QPalette p = palette();
+  p.setColor(QPalette::Window, on ? QColor(0x00FF00) : QColor(0x004000));
+  p.setColor(QPalette::WindowText, on ? QColor(0xFFFBF0) : QColor(0x808080));
+  setPalette(p);
+  setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+  setFrameStyle(QFrame::Panel | (on ? QFrame::Sunken : QFrame::Raised));
+}
+
+void OnOffPanel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QLabel::mousePressEvent(event);
+  event->accept();
+  emit clicked();
+}
+
+}  // namespace zarvox

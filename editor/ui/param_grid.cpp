@@ -1,0 +1,127 @@
+#include "editor/ui/param_grid.h"
+
+#include "editor/group_selection.h"
+#include "editor/param_table.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+namespace zarvox {
+
+ParamGrid::ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* parent)
+    : QTableView(parent), table_(table), selection_(selection) {
+  setModel(&table_);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(kRowHeight);
+  verticalHeader()->setDefaultSectionSize(kRowHeight);
+  QHeaderView* header = horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->setSectionsClickable(false);
+  header->setHighlightSections(false);
+  header->setFixedHeight(kRowHeight);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QFont bold = header->font();
+  bold.setBold(true);
+  header->setFont(bold);
+  for (int c = 0; c < int(std::size(kColumnWidths)); ++c) setColumnWidth(c, kColumnWidths[c]);
+
+  // Row 0 holds the headings, which the fixed header shows.
+  auto hideHeadingRow = [this] {
+    if (table_.rows() > 0) setRowHidden(0, true);
+  };
+  hideHeadingRow();
+  connect(&table_, &QAbstractItemModel::modelReset, this, hideHeadingRow);
+  connect(&selection_, &GroupSelection::currentRowChanged, this, &ParamGrid::followSelectionRow);
+}
+
+QRect ParamGrid::valueCellRect(int row) const {
+  if (row < 0 || row >= table_.rows() || isRowHidden(row)) return {};
+  const QRect cell(columnViewportPosition(kValueColumn), rowViewportPosition(row), columnWidth(kValueColumn), rowHeight(row));
+  return viewport()->rect().contains(cell) ? cell : QRect();
+}
+
+void ParamGrid::setCursorQuietly(int row, int column) {
+  quiet_ = true;
+  setCurrentIndex(table_.index(row, column));
+  quiet_ = false;
+}
+
+void ParamGrid::scrollRowToTop(int row) { scrollTo(table_.index(row, kValueColumn), QAbstractItemView::PositionAtTop); }
+
+void ParamGrid::followSelectionRow(int row) {
+  if (currentIndex().row() == row || row < 1 || row >= table_.rows()) return;
+  setCurrentIndex(table_.index(row, kValueColumn));
+}
+
+bool ParamGrid::selectable(const QModelIndex& index) const {
+  return index.isValid() && (table_.flags(index) & Qt::ItemIsSelectable);
+}
+
+void ParamGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (quiet_ || !current.isValid()) return;
+  selection_.setCurrentRow(current.row());
+  emit cellSelected(current.column(), current.row());
+}
+
+void ParamGrid::keyPressEvent(QKeyEvent* event) {
+  // A key the cell editor left unhandled (its Enter among them) is the editor's: the
+  // text is stored, and Enter then acts, once the editor closes.
+  if (state() == QAbstractItemView::EditingState) return event->ignore();
+  // Every key acts from the value cell of the cursor's row.
+  const QModelIndex at = currentIndex();
+  if (at.isValid() && at.column() != kValueColumn) setCurrentIndex(table_.index(at.row(), kValueColumn));
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    emit enterPressed();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+// Number and name, fixed columns, take no clicks.
+void ParamGrid::mousePressEvent(QMouseEvent* event) {
+  if (!selectable(indexAt(event->position().toPoint()))) {
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void ParamGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!selectable(indexAt(event->position().toPoint()))) {
+    event->accept();
+    return;
+  }
+  QTableView::mouseDoubleClickEvent(event);
+}
+
+void ParamGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  QTableView::closeEditor(editor, hint);
+  // The cell editor ends with this hint on Enter, its text already stored.
+  if (hint == QAbstractItemDelegate::SubmitModelCache) emit enterPressed();
+}
+
+QModelIndex ParamGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex next = QTableView::moveCursor(action, modifiers);
+  if (!next.isValid() || selectable(next)) return next;
+  return currentIndex();
+}
+
+void ParamGrid::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  emit topLeftChanged();
+}
+
+}  // namespace zarvox

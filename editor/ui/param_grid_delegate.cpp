@@ -1,0 +1,91 @@
+#include "editor/ui/param_grid_delegate.h"
+
+#include "editor/group_selection.h"
+#include "editor/param_table.h"
+#include "editor/row_store_color.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace zarvox {
+namespace {
+
+// Painted text starts this far right of and below the cell's top-left corner.
+constexpr QPoint kTextOffset(2, 1);
+
+}  // namespace
+
+ParamGridDelegate::ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent)
+    : QStyledItemDelegate(parent), table_(table), selection_(selection) {}
+
+QRect ParamGridDelegate::barRect(const QRect& cell, int scaledValue) {
+  const QRect inner = cell.adjusted(1, 3, -1, -3);
+  // A value outside 0..max (set by hand, or negative) still draws inside the cell.
+  const int width = std::clamp(int(int64_t{inner.width()} * scaledValue / 101), 0, inner.width());
+  return {inner.left(), inner.top(), width, inner.height()};
+}
+
+void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const int row = index.row();
+  const int column = index.column();
+  const t_sg_item item = table_.rowItem(row);
+  const QColor black(Qt::black);
+
+  if (row == 0 || item.row_type == save_header) {
+    if (column <= ParamTable::ColName) return paintText(painter, option, index, index.data().toString(), black, true);
+    if (column == ParamTable::ColValue) return paintText(painter, option, index, QString(), black, true);
+    return QStyledItemDelegate::paint(painter, option, index);
+  }
+  if (column == ParamTable::ColNumber) {
+    const int first = selection_.GroupFirstRow();
+    const int last = selection_.GroupLastRow();
+    if (first != last && row >= first && row <= last)
+      return paintText(painter, option, index, index.data().toString(), QColor(kGroupNumber), false);
+    return QStyledItemDelegate::paint(painter, option, index);
+  }
+  if (column == ParamTable::ColName) {
+    if (item.edit_type == et_track) return paintBar(painter, option, index, item.scaled_value);
+    return QStyledItemDelegate::paint(painter, option, index);
+  }
+  if (item.row_type == save_none)
+    return paintText(painter, option, index, index.data().toString(), QColor(kStoredNowhere), false);
+  if (column == ParamTable::ColValue && row != selection_.SelectedRow()) {
+    const QColor colour = QColor::fromRgb(RowStoreColor(table_, row).colour);
+    return paintText(painter, option, index, index.data().toString(), colour, true);
+  }
+  QStyledItemDelegate::paint(painter, option, index);
+}
+
+void ParamGridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                  const QString& text, const QColor& colour, bool bold) const {
+  // The cell is cleared the way the view would (selection included), then written over.
+  QStyleOptionViewItem cleared = option;
+  initStyleOption(&cleared, index);
+  cleared.text.clear();
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &cleared, painter, widget);
+
+  painter->save();
+  QFont font = option.font;
+  font.setBold(bold);
+  painter->setFont(font);
+  painter->setPen(colour);
+  const QRect textRect = option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0);
+  painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+  painter->restore();
+}
+
+void ParamGridDelegate::paintBar(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 int scaledValue) const {
+  painter->save();
+  painter->fillRect(option.rect, option.palette.color(QPalette::Button));
+  painter->fillRect(barRect(option.rect, scaledValue), QColor(kBar));
+  painter->setFont(option.font);
+  painter->setPen(option.palette.color(QPalette::ButtonText));
+  painter->drawText(option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    index.data().toString());
+  painter->restore();
+}
+
+}  // namespace zarvox

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace zarvox {
+
+class GroupSelection;
+class ParamTable;
+
+// Paints over the plain cells: header rows bold, the group's numbers green, a bar graph
+// behind the names of track rows, grey cells for rows stored nowhere, and each value
+// bold in the colour of where it is stored (but for the selected row).
+class ParamGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  static constexpr QRgb kGroupNumber = 0x20C030;
+  static constexpr QRgb kBar = 0xD0D0D0;
+  static constexpr QRgb kStoredNowhere = 0xC0C0C0;
+
+  ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent = nullptr);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  // The filled part of a track row's bar: the cell less 1 pixel left and right and 3
+  // pixels top and bottom, as wide as the scaled value's share of 101.
+  static QRect barRect(const QRect& cell, int scaledValue);
+
+private:
+  void paintText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, const QString& text,
+                 const QColor& colour, bool bold) const;
+  void paintBar(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, int scaledValue) const;
+
+  const ParamTable& table_;
+  const GroupSelection& selection_;
+};
+
+}  // namespace zarvox
