@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/ftdi_chip.h"
-#include "link/link_state.h"
-#include "link/serial_port_chip.h"
+#include "link/base/ftdi_chip.h"
+#include "link/base/link_state.h"
+#include "link/serial/serial_port_chip.h"
 
 #include <memory>
 

@@ -3,13 +3,13 @@
 // process's CPU time as a share of the wall time over the loop, which is nearly all
 // waiting for replies. Arguments: [messages] [period frames].
 #include "bench/bench_support.h"
+#include "link/base/link_state.h"
+#include "link/base/wait.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
-#include "link/midi_jack_client.h"
+#include "link/midi/midi_jack_client.h"
+#include "link/midi/midi_ports.h"
 #include "link/midi_port_management.h"
-#include "link/midi_ports.h"
-#include "link/sysex_messages.h"
-#include "link/wait.h"
+#include "link/sysex/sysex_messages.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 

@@ -3,10 +3,10 @@
 // need on the wire, and the CPU time this process used as a share of the wall time.
 #include "bench/bench_support.h"
 #include "bench/counting_chip.h"
-#include "link/link_state.h"
-#include "link/log.h"
-#include "link/serial_frames.h"
-#include "link/serial_line.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/serial/serial_frames.h"
+#include "link/serial/serial_line.h"
 #include "tests/support/sim_process.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "cli/cli_chooser.h"
 
-#include "link/log.h"
-#include "link/midi_port_checks.h"
+#include "link/base/log.h"
+#include "link/midi/midi_port_checks.h"
 
 #include <QFileInfo>
 

@@ -2,13 +2,13 @@
 
 #include "cli/editor_commands.h"
 
+#include "link/base/link_state.h"
+#include "link/base/wait.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
-#include "link/midi_port_checks.h"
+#include "link/midi/midi_port_checks.h"
+#include "link/midi/midi_ports.h"
 #include "link/midi_port_management.h"
-#include "link/midi_ports.h"
-#include "link/serial_line.h"
-#include "link/wait.h"
+#include "link/serial/serial_line.h"
 
 #include <QSaveFile>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "editor/editor_files.h"
 #include "editor/field_splitter.h"
 #include "editor/param_editor.h"
-#include "link/wait.h"
+#include "link/base/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>

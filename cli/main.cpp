@@ -2,10 +2,10 @@
 #include "cli/cli_chooser.h"
 #include "cli/cli_commands.h"
 #include "cli/stderr_log.h"
+#include "link/base/link_state.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
 #include "link/midi_port_management.h"
-#include "link/serial_line.h"
+#include "link/serial/serial_line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

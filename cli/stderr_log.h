@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/log.h"
+#include "link/base/log.h"
 
 #include <cstdio>
 

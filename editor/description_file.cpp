@@ -1,7 +1,7 @@
 #include "editor/description_file.h"
 
-#include "link/codepage.h"
-#include "link/log.h"
+#include "link/base/codepage.h"
+#include "link/base/log.h"
 
 #include <QFile>
 #include <QFileInfo>

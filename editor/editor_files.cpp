@@ -2,7 +2,7 @@
 
 #include "editor/description_file.h"
 #include "editor/param_editor.h"
-#include "link/log.h"
+#include "link/base/log.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "editor/param_table.h"
 
 #include "editor/description_file.h"
-#include "link/log.h"
+#include "link/base/log.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,9 +2,9 @@
 
 #include "editor/group_selection.h"
 #include "editor/param_table.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
-#include "link/log.h"
 
 namespace zarvox {
 namespace {

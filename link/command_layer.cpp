@@ -1,15 +1,15 @@
 #include "link/command_layer.h"
 
-#include "link/link_state.h"
-#include "link/log.h"
-#include "link/midi_port_checks.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/base/wait.h"
+#include "link/midi/midi_port_checks.h"
+#include "link/midi/midi_ports.h"
 #include "link/midi_port_management.h"
-#include "link/midi_ports.h"
 #include "link/reply_parse.h"
-#include "link/serial_frames.h"
-#include "link/serial_line.h"
-#include "link/sysex_messages.h"
-#include "link/wait.h"
+#include "link/serial/serial_frames.h"
+#include "link/serial/serial_line.h"
+#include "link/sysex/sysex_messages.h"
 
 namespace zarvox {
 

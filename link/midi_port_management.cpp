@@ -1,10 +1,10 @@
 #include "link/midi_port_management.h"
 
-#include "link/link_state.h"
-#include "link/log.h"
-#include "link/midi_port_checks.h"
-#include "link/midi_ports.h"
-#include "link/sysex_messages.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/midi/midi_port_checks.h"
+#include "link/midi/midi_ports.h"
+#include "link/sysex/sysex_messages.h"
 
 namespace zarvox {
 namespace {

@@ -1,6 +1,6 @@
 #include "link/ui/deviceselect.h"
 
-#include "link/midi_port_checks.h"
+#include "link/midi/midi_port_checks.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

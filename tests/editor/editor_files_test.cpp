@@ -1,7 +1,7 @@
 // Loading the four editor files from a folder: all or nothing.
 #include "editor/editor_files.h"
 #include "editor/param_editor.h"
-#include "link/link_state.h"
+#include "link/base/link_state.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/link/link_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "tests/editor/editor_test_support.h"
 
-#include "link/codepage.h"
-#include "link/log.h"
+#include "link/base/codepage.h"
+#include "link/base/log.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The value exchange against the simulator over a real pseudo-terminal.
 #include "editor/param_editor.h"
+#include "link/base/link_state.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
 #include "link/reply_parse.h"
-#include "link/serial_line.h"
+#include "link/serial/serial_line.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/link/link_fixture.h"
 #include "tests/link/sim_serial.h"

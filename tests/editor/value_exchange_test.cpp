@@ -1,8 +1,8 @@
 // Values between the table and the module: the hook's handler, single edits, the full
 // read and the group operations, on an in-memory cable.
 #include "editor/param_editor.h"
+#include "link/base/link_state.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/link/link_fixture.h"
 

@@ -1,8 +1,8 @@
 // The command layer's rules and the connect sequence on an in-memory cable.
+#include "link/base/link_state.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
 #include "link/midi_port_management.h"
-#include "link/serial_line.h"
+#include "link/serial/serial_line.h"
 #include "tests/link/link_fixture.h"
 
 using namespace zarvox;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/link_state.h"
-#include "link/log.h"
-#include "link/serial_line.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/serial/serial_line.h"
 #include "tests/link/memory_chip.h"
 
 #include <QStringList>

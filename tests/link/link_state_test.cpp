@@ -1,8 +1,8 @@
 // Reply parsers, the log and the value hook.
-#include "link/link_state.h"
-#include "link/log.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/base/ui_dispatch.h"
 #include "link/reply_parse.h"
-#include "link/ui_dispatch.h"
 #include "tests/link/link_fixture.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/ftdi_chip.h"
+#include "link/base/ftdi_chip.h"
 
 #include <QByteArray>
 #include <chrono>

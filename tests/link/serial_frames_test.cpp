@@ -1,9 +1,10 @@
 // Value frames, ACK-paced blocks and the receive pump on an in-memory cable.
-#include "link/link_state.h"
-#include "link/receive_pump.h"
-#include "link/serial_frames.h"
-#include "link/serial_line.h"
-#include "link/wait.h"
+#include "link/base/link_state.h"
+#include "link/base/wait.h"
+#include "link/serial/pump_pause.h"
+#include "link/serial/receive_pump.h"
+#include "link/serial/serial_frames.h"
+#include "link/serial/serial_line.h"
 #include "tests/link/link_fixture.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Command lines, replies and the prompt sync on an in-memory cable.
-#include "link/link_state.h"
-#include "link/serial_line.h"
-#include "link/wait.h"
+#include "link/base/link_state.h"
+#include "link/base/wait.h"
+#include "link/serial/serial_line.h"
 #include "tests/link/link_fixture.h"
 
 #include <QElapsedTimer>

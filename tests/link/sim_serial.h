@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/link_state.h"
-#include "link/serial_line.h"
+#include "link/base/link_state.h"
+#include "link/serial/serial_line.h"
 #include "tests/support/sim_process.h"
 
 namespace zarvox::test {

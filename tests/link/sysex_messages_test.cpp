@@ -1,6 +1,6 @@
 // Every SysEx message byte for byte, and the reply parser's rules.
-#include "link/link_state.h"
-#include "link/sysex_messages.h"
+#include "link/base/link_state.h"
+#include "link/sysex/sysex_messages.h"
 #include "tests/link/link_fixture.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/midi_ports.h"
+#include "link/midi/midi_ports.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/jack_server.h"
 

@@ -1,5 +1,5 @@
 // The queue between the sending thread and JACK's process thread, alone and across threads.
-#include "link/midi_message_ring.h"
+#include "link/midi/midi_message_ring.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,6 +1,6 @@
 // The pure rules of the MIDI port layer: hex texts, port names, the choice of service.
-#include "link/midi_hex_text.h"
-#include "link/midi_service.h"
+#include "link/midi/midi_hex_text.h"
+#include "link/midi/midi_service.h"
 
 #include <gtest/gtest.h>
 

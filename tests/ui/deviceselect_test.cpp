@@ -1,5 +1,5 @@
 // The device selection dialog: what it shows, preselects and answers.
-#include "link/midi_port_checks.h"
+#include "link/midi/midi_port_checks.h"
 #include "link/midi_port_management.h"
 #include "link/ui/deviceselect.h"
 

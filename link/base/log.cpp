@@ -1,0 +1,67 @@
+#include "link/base/log.h"
+
+#include "link/base/link_state.h"
+#include "link/base/ui_dispatch.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
+namespace zarvox {
+namespace {
+
+// Touched only on the user-interface thread (through UiDispatch).
+struct LogBook {
+  std::vector<LogView*> views;
+  QStringList held;
+};
+
+LogBook& book() {
+  static LogBook b;
+  return b;
+}
+
+void appendOnUiThread(const QString& line) {
+  auto& b = book();
+  if (b.views.empty()) {
+    b.held.append(line);
+    return;
+  }
+  for (auto* v : b.views) v->appendLogLine(line);
+}
+
+}  // namespace
+
+void LogLine(const QString& text) {
+  UiDispatch::instance().run([text] { appendOnUiThread(text); });
+}
+
+void ClearLog() {
+  UiDispatch::instance().run([] {
+    auto& s = linkState();
+    s.LastSerialReply.clear();
+    s.setSysExReplyText({});
+    auto& b = book();
+    b.held.clear();
+    for (auto* v : b.views) v->clearLogLines();
+  });
+}
+
+void AttachLogView(LogView* view) {
+  UiDispatch::instance().run([view] {
+    auto& b = book();
+    if (std::find(b.views.begin(), b.views.end(), view) != b.views.end()) return;
+    b.views.push_back(view);
+    for (const auto& line : std::as_const(b.held)) view->appendLogLine(line);
+    b.held.clear();
+  });
+}
+
+void DetachLogView(LogView* view) {
+  UiDispatch::instance().run([view] {
+    auto& v = book().views;
+    v.erase(std::remove(v.begin(), v.end(), view), v.end());
+  });
+}
+
+}  // namespace zarvox

@@ -1,0 +1,3 @@
+#include "link/midi/port.h"
+
+#include "link/midi/input.h"
