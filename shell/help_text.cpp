@@ -1,6 +1,6 @@
 #include "shell/help_text.h"
 
-#include "link/codepage.h"
+#include "link/base/codepage.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "shell/settings_store.h"
 
-#include "link/log.h"
+#include "link/base/log.h"
 
 #include <QStringList>
 

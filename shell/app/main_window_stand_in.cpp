@@ -2,8 +2,8 @@
 
 #include "editor/editor_files.h"
 #include "link/command_layer.h"
-#include "link/link_state.h"
-#include "link/log.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
 #include "link/ui/deviceselect.h"
 #include "shell/app/shell_windows.h"
 #include "shell/folders.h"

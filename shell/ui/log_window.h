@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/log.h"
-#include "link/receive_pump.h"
+#include "link/base/log.h"
+#include "link/serial/receive_pump.h"
 
 #include <QWidget>
 #include <memory>

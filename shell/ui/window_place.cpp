@@ -1,6 +1,6 @@
 #include "shell/ui/window_place.h"
 
-#include "link/log.h"
+#include "link/base/log.h"
 #include "shell/settings_store.h"
 
 #include <QGuiApplication>
