@@ -13,14 +13,12 @@ gui=$(dirname "$widgets")
 names=$(comm -23 <(ls "$widgets" | sort) <(ls "$gui/QtGui" "$gui/QtCore" 2>/dev/null | sort) | paste -sd'|')
 pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"](QtWidgets(/[^>\"]*)?|($names))[>\"]"
 
-bad=0
 cores=()
 for folder in link editor maintenance shell; do [[ -d $folder ]] && cores+=("$folder"); done
-while IFS= read -r file; do
-  while IFS= read -r line; do
-    echo "$file includes${line#*include}: widgets belong in a ui folder"
-    bad=1
-  done < <(grep -E "$pattern" "$file" | sed 's/[[:space:]]\+/ /g')
-done < <(find "${cores[@]}" \( -type d \( -name ui -o -name app \) -prune \) -o -type f \( -name '*.h' -o -name '*.cpp' \) -print | sort)
-[[ $bad == 0 ]] && echo "no QtWidgets header in ${cores[*]} outside ui/ and app/"
-exit "$bad"
+mapfile -t files < <(find "${cores[@]}" \( -type d \( -name ui -o -name app \) -prune \) -o -type f \( -name '*.h' -o -name '*.cpp' \) -print | sort)
+found=$(grep -HE "$pattern" /dev/null "${files[@]}" | sed 's/:[[:space:]]*#[[:space:]]*include[[:space:]]*/ includes /' || true)
+if [[ -n $found ]]; then
+  sed 's/$/: widgets belong in a ui folder/' <<<"$found"
+  exit 1
+fi
+echo "no QtWidgets header in ${cores[*]} outside ui/ and app/"

@@ -63,7 +63,7 @@ private slots:
 
   void showHelpFileShowsPathTitleAndLines() {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "help_editor.txt", "\xef\xbb\xbfEDITOR HELP\r\n\r\nConnect first.\r\n");
+    const QString path = writeFile(dir, "help_editor.txt", "\xef\xbb\xbf" "EDITOR HELP\r\n\r\nConnect first.\r\n");
     HelpViewer viewer;
     QVERIFY(viewer.ShowHelpFile(path, "Editor Help"));
     QCOMPARE(viewer.windowTitle(), path);
@@ -175,7 +175,7 @@ private slots:
     QString title;
     whenModalAppears<QFileDialog>([&](QFileDialog* dialog) {
       title = dialog->windowTitle();
-      dialog->accept();
+      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own, reached through QDialog
     });
     const QString chosen = WidgetQuestions().saveFile({"Save Preset Backup", dir.path() + '/',
                                                        "Preset files (*.prs);;All files (*)", "presets.prs"});
