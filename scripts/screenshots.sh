@@ -20,4 +20,4 @@ trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true; rm -rf "$scratch"' E
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 
 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$scratch/config" ZARVOX_SERIAL_PORTS="$link" \
-  "$build/tests/shots/zarvox5-shots" docs/screenshots
+  "$build/tests/shots/zarvox5-shots" docs/screenshots "$sim"

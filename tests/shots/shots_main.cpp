@@ -1,9 +1,12 @@
 // zarvox5-shots: renders the windows with real content into PNG files, offscreen.
-// Usage: zarvox5-shots OUTPUT_FOLDER  (with ZARVOX_SERIAL_PORTS naming a running simulator)
+// Usage: zarvox5-shots OUTPUT_FOLDER [SIMULATOR_PID]  (ZARVOX_SERIAL_PORTS names the
+// simulator's port; with its process id it is asked to announce a restart, which the log
+// window's receive pump picks up).
 // Each step leaves the program in the state the next one builds on; the main window's
 // and the update panel's pictures join as steps of their own.
 #include "link/base/link_state.h"
 #include "link/base/log.h"
+#include "link/base/wait.h"
 #include "link/command_layer.h"
 #include "link/ui/deviceselect.h"
 #include "shell/folders.h"
@@ -12,8 +15,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QPlainTextEdit>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -23,6 +27,7 @@ using namespace zarvox;
 namespace {
 
 QString outputFolder;
+qint64 simulatorPid = 0;
 int failures = 0;
 
 void saveShot(QWidget& window, const QString& name) {
@@ -72,6 +77,7 @@ struct ShotStep {
 const std::vector<ShotStep> steps = {
     {"connect through the device dialog",
      [](Session& s) {
+       ClearLog();  // as Connect does
        ShootingChooser chooser(s.deviceSelect);
        return linkState().Connected = ConnectDevice(chooser);
      }},
@@ -80,6 +86,10 @@ const std::vector<ShotStep> steps = {
        QString reply;
        SendCmd(QStringLiteral("9990?"), 1000, reply);
        ReadParamBlock(1000, 16);
+       if (simulatorPid > 0 && ::kill(pid_t(simulatorPid), SIGUSR2) == 0) {
+         QDeadlineTimer deadline(3000);
+         while (!s.logWindow.text().endsWith(u'>') && !deadline.hasExpired()) WaitMs(20);
+       }
        s.logWindow.resize(520, 360);
        s.logWindow.show();
        saveShot(s.logWindow, QStringLiteral("log_window"));
@@ -99,11 +109,12 @@ const std::vector<ShotStep> steps = {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "Usage: zarvox5-shots OUTPUT_FOLDER\n");
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "Usage: zarvox5-shots OUTPUT_FOLDER [SIMULATOR_PID]\n");
     return 2;
   }
   outputFolder = QString::fromLocal8Bit(argv[1]);
+  if (argc == 3) simulatorPid = QByteArray(argv[2]).toLongLong();
   QDir().mkpath(outputFolder);
   Session session;
   for (const ShotStep& step : steps) {
