@@ -49,6 +49,12 @@ std::optional<std::uint32_t> CommandInterpreter::parseDecimal(std::string_view t
   return static_cast<std::uint32_t>(value);
 }
 
+std::optional<CommandInterpreter::Setting> CommandInterpreter::splitSetting(std::string_view line) {
+  const auto equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return Setting{upper(trimmed(line.substr(0, equals))), trimmed(line.substr(equals + 1))};
+}
+
 void CommandInterpreter::addBoardQueries() {
   const BoardIdentity& id = state_.identity();
   const auto fixed = [this](std::string_view name, std::string text) {

@@ -45,6 +45,14 @@ public:
   // Plain decimal digits only (no sign, no spaces); nullopt past `max`.
   static std::optional<std::uint32_t> parseDecimal(std::string_view text, std::uint32_t max);
 
+  // "NAME=argument" as execute() reads it: both parts trimmed, the name in capitals.
+  // For a link's own commands, which it answers before handing a line on.
+  struct Setting {
+    std::string name;
+    std::string_view argument;
+  };
+  static std::optional<Setting> splitSetting(std::string_view line);
+
 private:
   void addBoardQueries();
   void addBlockRequests();

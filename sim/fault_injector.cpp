@@ -5,7 +5,8 @@ namespace zarvox::sim {
 FaultInjector::FaultInjector(const FaultOptions& options)
     : options_(options),
       random_(options.seed),
-      silence_(options.silence ? options.silence : std::make_shared<LinkSilence>(options.silentAfter)) {}
+      silence_(options.silence ? options.silence : std::make_shared<LinkSilence>(options.silentAfter)),
+      uploadRandom_(options.seed ^ 0x55AA55AA55AAULL) {}
 
 bool FaultInjector::silent() const { return silence_->silent(); }
 
@@ -26,5 +27,23 @@ bool FaultInjector::nakReadRequest() {
 }
 
 bool FaultInjector::corruptReplyFrame() { return replyFrames_++ < options_.corruptFirstFrames; }
+
+bool FaultInjector::dropUploadAck() { return uploadRandom_.chance(options_.dropAckRate); }
+
+std::optional<std::size_t> FaultInjector::corruptUploadAt(std::size_t blockSize) {
+  if (uploadBlocks_++ >= options_.corruptFirstUploads) return std::nullopt;
+  return uploadRandom_.below(static_cast<std::uint32_t>(blockSize));
+}
+
+std::uint8_t FaultInjector::corrupted(std::uint8_t byte) {
+  return static_cast<std::uint8_t>(byte ^ (1 + uploadRandom_.below(255)));
+}
+
+FaultInjector::UploadFault FaultInjector::afterUploadByte() {
+  ++uploadBytes_;
+  if (uploadBytes_ == options_.loseLinkAfter) return UploadFault::LoseLink;
+  if (uploadBytes_ == options_.stallUploadAfter) return UploadFault::Stall;
+  return UploadFault::None;
+}
 
 }  // namespace zarvox::sim

@@ -4,6 +4,7 @@
 #include "options.h"
 #include "seeded_random.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,12 +29,27 @@ public:
   // Whether this reply frame gets a wrong checksum.
   bool corruptReplyFrame();
 
+  // Whether to withhold this upload ACK.
+  bool dropUploadAck();
+  // The index of the byte to alter in the upload block that starts now, if any.
+  std::optional<std::size_t> corruptUploadAt(std::size_t blockSize);
+  // The byte that replaces `byte` there: always a different one.
+  std::uint8_t corrupted(std::uint8_t byte);
+  enum class UploadFault { None, Stall, LoseLink };
+  // Called once for every upload data byte received, in order.
+  UploadFault afterUploadByte();
+
 private:
   const FaultOptions options_;
   SeededRandom random_;
   std::shared_ptr<LinkSilence> silence_;
   int readRequests_ = 0;
   int replyFrames_ = 0;
+  // Upload faults draw from a sequence of their own, so adding one leaves the
+  // byte faults of a given seed where they were.
+  SeededRandom uploadRandom_;
+  int uploadBlocks_ = 0;
+  std::int64_t uploadBytes_ = 0;
 };
 
 }  // namespace zarvox::sim

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   };
   int exitCode = 0;
   bool midiGone = false;
+  bool serialGone = false;
   const auto knobEvery = std::chrono::milliseconds(options.knobEveryMs);
   auto nextKnob = options.knobEveryMs > 0 ? Clock::now() + knobEvery : Clock::time_point::max();
   for (bool running = true; running;) {
@@ -163,13 +164,20 @@ int main(int argc, char** argv) {
       // A module unplugged from a MIDI service that is gone; the cable may still serve.
       midi->stop();
       midiGone = true;
-      if (!serial) {
+      if (!serial || serialGone) {
         log.warning(QStringLiteral("no MIDI service left; stopping"));
         exitCode = 1;
         running = false;
       } else {
         log.warning(QStringLiteral("MIDI side closed; the serial side goes on"));
       }
+    }
+    if (serial && !serialGone && serial->lost()) {
+      // A pulled cable, asked for by --lose-link-after: no error of the simulator's.
+      // Its thread has ended by itself; it is joined on the way out.
+      serialGone = true;
+      printLine(QStringLiteral("serial: off"));
+      if (!midi || midiGone) running = false;
     }
     if (stateFile) stateFile->saveIfDue(now);
   }

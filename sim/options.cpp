@@ -64,7 +64,7 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Software Zarvox.5 sound module. Serves the module's serial link on a pseudo-terminal\n"
-      "(57600 8N1 command lines, value frames and paced blocks) and its SysEx dialect on\n"
+      "(57600 8N1 command lines, value frames, paced blocks both ways) and its SysEx dialect on\n"
       "virtual MIDI ports, from one module, for tests and benchmarks. Give at least one link.\n"
       "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event), SIGUSR2\n"
       "sends the restart line, SIGTERM/SIGINT end it cleanly."));
@@ -113,6 +113,11 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       QStringLiteral("ack-timeout"),
       QStringLiteral("Abort a block when an ACK does not come within MS milliseconds "
                      "(default 1000)."),
+      QStringLiteral("MS"));
+  const QCommandLineOption receiveTimeout(
+      QStringLiteral("receive-timeout"),
+      QStringLiteral("Give up an upload block (RCB=1) when no byte of it comes within MS "
+                     "milliseconds (default 1000); the module is then back at its command line."),
       QStringLiteral("MS"));
   const QCommandLineOption verbose(QStringLiteral("verbose"),
                                    QStringLiteral("Log what the module does to stderr."));
@@ -175,11 +180,37 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   const QCommandLineOption dropFirstReplies(
       QStringLiteral("drop-first-replies"),
       QStringLiteral("Never send the first N MIDI replies (news is not counted)."), QStringLiteral("N"));
+  const QCommandLineOption dropAckRate(
+      QStringLiteral("drop-ack-rate"),
+      QStringLiteral("Withhold each ACK of a serial upload (the answer to RCB=1 and the one after "
+                     "each block byte 0, 128, 256 ...) with probability P."),
+      QStringLiteral("P"));
+  const QCommandLineOption corruptFirstUploads(
+      QStringLiteral("corrupt-first-uploads"),
+      QStringLiteral("Alter one received byte of each of the first N serial upload blocks, so "
+                     "their sums do not match."),
+      QStringLiteral("N"));
+  const QCommandLineOption stallUploadAfter(
+      QStringLiteral("stall-upload-after"),
+      QStringLiteral("After N serial upload data bytes received in total, send nothing and ignore "
+                     "input for --stall-upload-ms, then go on with the block."),
+      QStringLiteral("N"));
+  const QCommandLineOption stallUploadMs(
+      QStringLiteral("stall-upload-ms"),
+      QStringLiteral("How long --stall-upload-after stalls (default 500)."), QStringLiteral("MS"));
+  const QCommandLineOption loseLinkAfter(
+      QStringLiteral("lose-link-after"),
+      QStringLiteral("After N serial upload data bytes received in total, close the pseudo-terminal "
+                     "and remove its link, as a pulled cable, and print \"serial: off\"; with no MIDI "
+                     "side the simulator then ends."),
+      QStringLiteral("N"));
 
-  parser.addOptions({serialLink, midi, api, rebootMs, baud, state, knobEvery, ackTimeout, verbose,
-                     firmware, owner, fpgaDate, serialNumber, noShadow, scanType, scanVersion,
-                     finalized, dspVersion, seed, dropRate, corruptRate, nakRate, nakFirst,
-                     corruptFirstFrames, silentAfter, dropFirstReplies});
+  parser.addOptions({serialLink, midi, api, rebootMs, baud, state, knobEvery, ackTimeout,
+                     receiveTimeout, verbose, firmware, owner, fpgaDate, serialNumber, noShadow,
+                     scanType, scanVersion, finalized, dspVersion, seed, dropRate, corruptRate,
+                     nakRate, nakFirst, corruptFirstFrames, silentAfter, dropFirstReplies,
+                     dropAckRate, corruptFirstUploads, stallUploadAfter, stallUploadMs,
+                     loseLinkAfter});
 
   ParseResult result;
   const auto fail = [&result](const QString& message) {
@@ -240,6 +271,12 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     if (!ms || *ms == 0) return fail(QStringLiteral("--ack-timeout takes milliseconds (1 or more)"));
     options.ackTimeoutMs = static_cast<int>(*ms);
   }
+  if (parser.isSet(receiveTimeout)) {
+    const auto ms = parseUnsigned(parser.value(receiveTimeout), 10, 600000);
+    if (!ms || *ms == 0)
+      return fail(QStringLiteral("--receive-timeout takes milliseconds (1 or more)"));
+    options.receiveTimeoutMs = static_cast<int>(*ms);
+  }
   options.verbose = parser.isSet(verbose);
 
   BoardIdentity& id = options.identity;
@@ -291,7 +328,10 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     faults.seed = *value;
   }
   const std::pair<const QCommandLineOption*, double*> rates[] = {
-      {&dropRate, &faults.dropRate}, {&corruptRate, &faults.corruptRate}, {&nakRate, &faults.nakRate}};
+      {&dropRate, &faults.dropRate},
+      {&corruptRate, &faults.corruptRate},
+      {&nakRate, &faults.nakRate},
+      {&dropAckRate, &faults.dropAckRate}};
   for (const auto& [option, target] : rates) {
     if (!parser.isSet(*option)) continue;
     const auto rate = parseRate(parser.value(*option));
@@ -301,7 +341,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   const std::pair<const QCommandLineOption*, int*> counts[] = {
       {&nakFirst, &faults.nakFirst},
       {&corruptFirstFrames, &faults.corruptFirstFrames},
-      {&dropFirstReplies, &faults.dropFirstReplies}};
+      {&dropFirstReplies, &faults.dropFirstReplies},
+      {&corruptFirstUploads, &faults.corruptFirstUploads}};
   for (const auto& [option, target] : counts) {
     if (!parser.isSet(*option)) continue;
     const auto count = parseUnsigned(parser.value(*option), 10, 1000000000);
@@ -312,6 +353,22 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     const auto count = parseUnsigned(parser.value(silentAfter), 10, INT64_MAX);
     if (!count) return fail(QStringLiteral("--silent-after takes a byte count"));
     faults.silentAfter = static_cast<std::int64_t>(*count);
+  }
+  const std::pair<const QCommandLineOption*, std::int64_t*> uploadCounts[] = {
+      {&stallUploadAfter, &faults.stallUploadAfter}, {&loseLinkAfter, &faults.loseLinkAfter}};
+  for (const auto& [option, target] : uploadCounts) {
+    if (!parser.isSet(*option)) continue;
+    const auto count = parseUnsigned(parser.value(*option), 10, INT64_MAX);
+    if (!count || *count == 0)
+      return fail(QStringLiteral("--%1 takes a byte count (1 or more)").arg(option->names().first()));
+    *target = static_cast<std::int64_t>(*count);
+  }
+  if (parser.isSet(stallUploadMs)) {
+    if (!parser.isSet(stallUploadAfter))
+      return fail(QStringLiteral("--stall-upload-ms goes with --stall-upload-after"));
+    const auto ms = parseUnsigned(parser.value(stallUploadMs), 10, 600000);
+    if (!ms || *ms == 0) return fail(QStringLiteral("--stall-upload-ms takes milliseconds (1 or more)"));
+    faults.stallUploadMs = static_cast<int>(*ms);
   }
 
   result.action = ParseResult::Action::Run;

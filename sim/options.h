@@ -24,6 +24,18 @@ struct FaultOptions {
   std::int64_t silentAfter = -1;
   // MIDI replies (not news) that are never sent, counted from the start.
   int dropFirstReplies = 0;
+  // Serial uploads. Each ACK the module owes (to RCB=1 and after bytes 0, 128 ...) is
+  // withheld with this probability.
+  double dropAckRate = 0.0;
+  // The first N upload blocks each get one received byte altered.
+  int corruptFirstUploads = 0;
+  // After this many upload data bytes received in total (negative: never), the module
+  // neither sends nor hears for stallUploadMs, then goes on with the block.
+  std::int64_t stallUploadAfter = -1;
+  int stallUploadMs = 500;
+  // After this many upload data bytes received in total (negative: never), the serial
+  // link closes as if the cable were pulled.
+  std::int64_t loseLinkAfter = -1;
   // The links' common silence; made by main() from silentAfter before any link starts.
   std::shared_ptr<LinkSilence> silence;
 };
@@ -49,6 +61,8 @@ struct SimOptions {
   QString statePath;
   int knobEveryMs = 0;
   int ackTimeoutMs = 1000;
+  // An upload block is given up when no byte of it comes for this long.
+  int receiveTimeoutMs = 1000;
   bool verbose = false;
   BoardIdentity identity;
   FaultOptions faults;

@@ -18,6 +18,9 @@ constexpr std::uint8_t kPrompt = '>';
 constexpr std::uint8_t kReadValues = 0x02;
 constexpr std::uint8_t kValuesChanged = 0x04;
 constexpr std::uint8_t kBlockStart[] = {0x55, 0xAA, 0x02};
+// An upload block opens with these, then its sum low byte first.
+constexpr std::uint8_t kUploadSync = 0x55;
+constexpr std::uint8_t kUploadKind = 0xAA;
 constexpr std::size_t kAckEvery = 128;
 constexpr std::size_t kMaxLineLength = 256;
 constexpr std::size_t kFrameHeaderSize = 5;
@@ -56,7 +59,8 @@ SerialSide::SerialSide(ModuleState& state, CommandInterpreter& interpreter, cons
       options_(options),
       log_(log),
       faults_(options.faults),
-      pacer_(options.baud) {}
+      pacer_(options.baud),
+      upload_(state) {}
 
 SerialSide::~SerialSide() { stop(); }
 
@@ -208,7 +212,22 @@ void SerialSide::handleLine() {
   const std::string line = std::move(line_);
   line_.clear();
   const bool overflow = std::exchange(lineOverflow_, false);
-  const Reply reply = overflow ? Reply::error("line too long") : interpreter_.execute(line);
+  // Uploads are this link's own: its receive buffer is not the MIDI side's.
+  const auto setting = overflow ? std::nullopt : CommandInterpreter::splitSetting(line);
+  if (setting && setting->name == "RCB" && setting->argument == "1") {
+    log_.activity(QStringLiteral("'%1' -> receiving an upload block").arg(QString::fromStdString(line)));
+    receiveUpload();
+    return;
+  }
+  Reply reply;
+  if (overflow)
+    reply = Reply::error("line too long");
+  else if (setting && setting->name == "RCB")
+    reply = Reply::error("bad value");
+  else if (setting && setting->name == "WFB")
+    reply = upload_.store(setting->argument);
+  else
+    reply = interpreter_.execute(line);
   if (reply.block) {
     log_.activity(QStringLiteral("'%1' -> block of %2 bytes")
                       .arg(QString::fromStdString(line))
@@ -300,6 +319,105 @@ bool SerialSide::awaitAck(Clock::time_point deadline) {
     const WaitResult result = waitForInput(deadline);
     if (result != WaitResult::Readable) return false;
   }
+}
+
+void SerialSide::receiveUpload() {
+  // The buffer is overwritten from here on, whatever becomes of this block.
+  upload_.abandon();
+  sendUploadAck();
+  const std::chrono::milliseconds timeout(options_.receiveTimeoutMs);
+  // Anything but 55 AA means the program has moved on (a repeated RCB=1 after a lost
+  // ACK, say): that byte is read as command input.
+  if (!takeExpected(kUploadSync, timeout) || !takeExpected(kUploadKind, timeout)) {
+    log_.activity(QStringLiteral("upload block abandoned: no 55 AA"));
+    return;
+  }
+  const auto low = nextByte(timeout);
+  const auto high = low ? nextByte(timeout) : std::nullopt;
+  if (!high) {
+    log_.activity(QStringLiteral("upload block abandoned: its sum did not come"));
+    return;
+  }
+  upload_.begin(static_cast<std::uint16_t>(*low | (*high << 8)));
+  if (!receiveUploadData(timeout)) return;
+  if (upload_.finish()) {
+    log_.activity(QStringLiteral("upload block received, sum %1").arg(upload_.receivedSum()));
+    send({kPrompt});
+    return;
+  }
+  // No prompt: the program takes the block as refused and sends it again.
+  log_.activity(QStringLiteral("upload block refused: sum %1").arg(upload_.receivedSum()));
+  const std::string text = "ERR checksum\r\n";
+  send({text.begin(), text.end()});
+}
+
+bool SerialSide::receiveUploadData(std::chrono::milliseconds timeout) {
+  const auto corruptAt = faults_.corruptUploadAt(UploadBuffer::kSize);
+  for (std::size_t index = 0; index < UploadBuffer::kSize; ++index) {
+    auto byte = nextByte(timeout);
+    if (!byte) {
+      log_.activity(QStringLiteral("upload block abandoned after %1 bytes").arg(index));
+      return false;
+    }
+    if (corruptAt == index) {
+      byte = faults_.corrupted(*byte);
+      log_.activity(QStringLiteral("upload byte %1 altered (fault)").arg(index));
+    }
+    upload_.put(index, *byte);
+    switch (faults_.afterUploadByte()) {
+      case FaultInjector::UploadFault::LoseLink:
+        loseLink();
+        return false;
+      case FaultInjector::UploadFault::Stall:
+        log_.activity(QStringLiteral("upload stalls after byte %1 (fault)").arg(index));
+        ignoreInputFor(std::chrono::milliseconds(options_.faults.stallUploadMs));
+        break;
+      case FaultInjector::UploadFault::None:
+        break;
+    }
+    // The program waits for an ACK right after the first byte of every 128.
+    if (index % kAckEvery == 0) sendUploadAck();
+  }
+  return true;
+}
+
+void SerialSide::sendUploadAck() {
+  if (faults_.dropUploadAck())
+    log_.activity(QStringLiteral("upload ACK withheld (fault)"));
+  else
+    send({kAck});
+}
+
+std::optional<std::uint8_t> SerialSide::peekByte(Clock::time_point deadline) {
+  for (;;) {
+    if (faults_.silent() || stopping_) return std::nullopt;
+    if (!received_.empty()) return received_.front().byte;
+    if (waitForInput(deadline) == WaitResult::TimedOut) return std::nullopt;
+  }
+}
+
+std::optional<std::uint8_t> SerialSide::nextByte(std::chrono::milliseconds timeout) {
+  if (!peekByte(Clock::now() + timeout)) return std::nullopt;
+  return takeByte();
+}
+
+bool SerialSide::takeExpected(std::uint8_t expected, std::chrono::milliseconds timeout) {
+  if (peekByte(Clock::now() + timeout) != expected) return false;
+  takeByte();
+  return true;
+}
+
+void SerialSide::ignoreInputFor(std::chrono::milliseconds duration) {
+  const auto until = Clock::now() + duration;
+  received_.clear();
+  while (!stopping_ && waitForInput(until) != WaitResult::TimedOut) received_.clear();
+}
+
+void SerialSide::loseLink() {
+  log_.warning(QStringLiteral("serial link closed in the middle of an upload block (fault)"));
+  link_.close();
+  lost_ = true;
+  stopping_ = true;
 }
 
 void SerialSide::sendPending() {

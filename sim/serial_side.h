@@ -6,6 +6,7 @@
 #include "module_state.h"
 #include "options.h"
 #include "pty_link.h"
+#include "upload_buffer.h"
 #include "wire_pacer.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,9 @@ public:
   // Finishes the thread and removes the link.
   void stop();
 
+  // The cable was pulled (--lose-link-after): the thread has ended and the terminal is gone.
+  bool lost() const { return lost_; }
+
   // Safe from any thread. Sent between exchanges, never inside a reply or block.
   void announceKnobTurn(const KnobTurn& turn);
   void announceRestart();
@@ -57,6 +62,15 @@ private:
   void handleFrame();
   void sendBlock(const std::vector<std::uint8_t>& data);
   bool awaitAck(Clock::time_point deadline);
+  void receiveUpload();
+  bool receiveUploadData(std::chrono::milliseconds timeout);
+  void sendUploadAck();
+  // The next received byte without taking it; nothing when none came in time.
+  std::optional<std::uint8_t> peekByte(Clock::time_point deadline);
+  std::optional<std::uint8_t> nextByte(std::chrono::milliseconds timeout);
+  bool takeExpected(std::uint8_t expected, std::chrono::milliseconds timeout);
+  void ignoreInputFor(std::chrono::milliseconds duration);
+  void loseLink();
   void sendPending();
   // Answers wait (a while) for a program that reads slowly; news is dropped at once
   // when the terminal is full, as a cable with no one listening loses it.
@@ -76,6 +90,7 @@ private:
   int wakeFd_ = -1;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> lost_{false};
 
   std::mutex pendingMutex_;
   std::vector<std::vector<std::uint8_t>> pending_;
@@ -87,6 +102,7 @@ private:
   std::vector<std::uint8_t> frame_;
   bool inFrame_ = false;
   Clock::time_point frameDeadline_{};
+  UploadBuffer upload_;
 };
 
 }  // namespace zarvox::sim

@@ -1,6 +1,7 @@
 // Every SysEx request over real MIDI ports on JACK, its reply byte for byte, and the
 // same module seen over the serial side.
 #include "tests/sim/midi_sim.h"
+#include "tests/sim/serial_upload.h"
 #include "tests/sim/sysex_bytes.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +14,6 @@ QByteArray paramText(MidiPeer& peer, int n) {
   const QList<QByteArray> replies = peer.exchange(sysEx(0x17, num14(n)), 1, 0);
   if (replies.size() != 1 || !replies[0].startsWith(sysEx(0x18).chopped(1))) return "<no reply>";
   return replies[0].mid(6, replies[0].size() - 7);
-}
-
-// A block over the serial side, ACKed after bytes 0, 128, 256 ... as the program does.
-QByteArray serialBlock(RawTerminal& term, const QByteArray& command, int size) {
-  term.write(command + '\r');
-  const QByteArray start = term.read(4);
-  if (start.left(3) != QByteArray::fromHex("55aa02")) return {};
-  QByteArray data = start.mid(3);
-  while (data.size() < size) {
-    term.write("\x06");
-    data += term.read(std::min<int>(128, size - static_cast<int>(data.size())));
-  }
-  term.read(3);  // sum and CR
-  return data;
 }
 
 TEST(SimMidiRequests, StatusRepliesToPingTextCommandsAndValues) {
@@ -210,6 +197,33 @@ TEST(SimMidiRequests, UploadedChunksGatherUntilWriteBlockStoresThem) {
     SCOPED_TRACE(bad.toHex(' ').toStdString());
     EXPECT_EQ(sim.peer->exchange(bad), QList<QByteArray>{statusReply(1)});
   }
+}
+
+TEST(SimMidiRequests, SerialAndMidiUploadsWriteTheSameFlash) {
+  MidiSim sim(bothLinks());
+  ASSERT_TRUE(sim.ready());
+  const auto midiRead = [&sim](int block) {
+    return unpackBlockReply(sim.peer->exchange(sysEx(0x1A, num14(block) + num14(4096))).value(0)).left(4096);
+  };
+  // Over the cable in, over MIDI out.
+  const QByteArray overSerial = uploadImage(600);
+  ASSERT_NE(midiRead(600), overSerial);
+  ASSERT_EQ(uploadBlock(*sim.term, overSerial).answer, ">");
+  ASSERT_EQ(sim.term->command("WFB=600"), "600\r\n>");
+  EXPECT_EQ(midiRead(600), overSerial);
+
+  // Over MIDI into the same block, over the cable out.
+  const QByteArray overMidi = uploadImage(601);
+  for (int chunk = 0; chunk < 128; ++chunk)
+    ASSERT_EQ(sim.peer->exchange(uploadChunk(chunk, overMidi.mid(chunk * 32, 32)), 1, 0),
+              QList<QByteArray>{statusReply(0)})
+        << chunk;
+  EXPECT_EQ(sim.peer->exchange(sysEx(0x21, num14(600) + num14(4096))), QList<QByteArray>{statusReply(0)});
+  EXPECT_EQ(readFlash(*sim.term, 600), overMidi);
+
+  // Each link keeps its own receive buffer: the MIDI chunks did not replace the cable's.
+  EXPECT_EQ(sim.term->command("WFB=601"), "601\r\n>");
+  EXPECT_EQ(midiRead(601), overSerial);
 }
 
 TEST(SimMidiRequests, ForeignMalformedAndSplitMessages) {

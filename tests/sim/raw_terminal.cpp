@@ -99,6 +99,17 @@ QByteArray RawTerminal::command(const QByteArray& text) {
   return readUntil(">");
 }
 
+bool RawTerminal::hungUp(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (fd_ < 0 || left <= 0) return false;
+    // Hang-ups are reported whatever is asked for; bytes still queued are not wanted here.
+    pollfd hangup{fd_, 0, 0};
+    if (::poll(&hangup, 1, static_cast<int>(left)) > 0 && (hangup.revents & POLLHUP)) return true;
+  }
+}
+
 unsigned char frameSum(const QByteArray& bytes) {
   unsigned sum = 0;
   for (const char byte : bytes) sum += static_cast<unsigned char>(byte);

@@ -29,6 +29,8 @@ public:
   QByteArray readThenQuiet(int count, int quietMs = 100);
   // Sends `text` + CR and returns the answer up to and including the prompt.
   QByteArray command(const QByteArray& text);
+  // Whether the simulator's end of the link goes away (a pulled cable) within `timeoutMs`.
+  bool hungUp(int timeoutMs);
 
 private:
   // Appends what arrives before `deadline`; false when nothing came.

@@ -55,6 +55,11 @@ int SimProcess::stop() {
   return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
+int SimProcess::waitForExit(int timeoutMs) {
+  if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs)) return -2;
+  return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
 QByteArray SimProcess::errorOutput() { return process_.readAllStandardError(); }
 
 }  // namespace zarvox::test

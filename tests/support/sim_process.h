@@ -26,6 +26,8 @@ public:
   void sendSignal(int signal);
   // Stops the simulator; returns its exit code (-1 when it did not exit by itself).
   int stop();
+  // Its exit code once it ends by itself within the time; -1 when it crashed, -2 when it runs on.
+  int waitForExit(int timeoutMs);
   QString tempPath(const QString& name) const { return dir_.filePath(name); }
   QByteArray errorOutput();
   // Waits for a stdout line that starts with `prefix` (e.g. "midi: " once the MIDI ports
