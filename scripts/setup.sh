@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev
   librtmidi-dev jackd2 libjack-jackd2-dev
   googletest libgtest-dev
+  fonts-dejavu-core  # text in the offscreen screenshots
 )
 
 missing=()

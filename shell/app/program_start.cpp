@@ -1,0 +1,37 @@
+#include "shell/app/program_start.h"
+
+#include "link/ui/deviceselect.h"
+#include "shell/ui/help_viewer.h"
+#include "shell/ui/log_window.h"
+
+#include <QApplication>
+
+namespace zarvox {
+
+int runProgram(QApplication& app, const ProgramParts& parts) {
+  ShellWindows shell;
+  MainWindowStart main = parts.createMainWindow(shell);
+  QWidget* mainWindow = main.window.get();
+
+  // From here on log lines show in the window, including those written before it existed.
+  auto logWindow = std::make_unique<LogWindow>(mainWindow);
+  shell.logWindow = logWindow.get();
+  auto deviceSelect = std::make_unique<Tdeviceselectbox>(mainWindow);
+  shell.deviceSelect = deviceSelect.get();
+  auto helpViewer = std::make_unique<HelpViewer>();
+  shell.helpViewer = helpViewer.get();
+  std::unique_ptr<QWidget> updatePanel;
+  if (parts.createUpdatePanel) updatePanel = parts.createUpdatePanel(shell);
+  shell.updatePanel = updatePanel.get();
+
+  // Only the main window ends the run; the others just hide when closed.
+  for (QWidget* w : {static_cast<QWidget*>(deviceSelect.get()), updatePanel.get()})
+    if (w) w->setAttribute(Qt::WA_QuitOnClose, false);
+  app.setQuitOnLastWindowClosed(true);
+
+  if (!main.filesFound || !mainWindow) return 1;
+  return app.exec();
+  // The windows go in reverse order of creation; the main window writes its place last.
+}
+
+}  // namespace zarvox

@@ -1,0 +1,3 @@
+#include <QtCore>
+#include "shell/folders.h"
+#  include <QtWidgets/QWidget>

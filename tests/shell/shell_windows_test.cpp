@@ -1,0 +1,262 @@
+// The help viewer, the message boxes, the main window's place, and the start-up order.
+#include "link/base/log.h"
+#include "link/ui/deviceselect.h"
+#include "shell/app/program_start.h"
+#include "shell/ui/help_viewer.h"
+#include "shell/ui/log_window.h"
+#include "shell/ui/widget_questions.h"
+#include "tests/shell/temp_settings.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+using namespace zarvox;
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  QFile file(dir.filePath(name));
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+  return file.fileName();
+}
+
+// Runs `answer` on the first modal window of type W once it is up.
+template <typename W, typename F>
+void whenModalAppears(F answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+      poll->deleteLater();
+      answer(w);
+    }
+  });
+  poll->start(10);
+}
+
+}  // namespace
+
+class ShellWindowsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempSettings> store;
+
+private slots:
+  void init() { store = std::make_unique<test::TempSettings>(); }
+  void cleanup() { store.reset(); }
+
+  void helpViewerStartsWithItsDesign() {
+    HelpViewer viewer;
+    QCOMPARE(viewer.titleLabel->text(), QString("Readme Viewer"));
+    QVERIFY(viewer.titleLabel->font().bold());
+    QCOMPARE(viewer.titleLabel->font().pixelSize(), 16);
+    QVERIFY(!viewer.helpText->isReadOnly());
+    QCOMPARE(viewer.size(), QSize(568, 342));
+  }
+
+  void showHelpFileShowsPathTitleAndLines() {
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "help_editor.txt", "\xef\xbb\xbf" "EDITOR HELP\r\n\r\nConnect first.\r\n");
+    HelpViewer viewer;
+    QVERIFY(viewer.ShowHelpFile(path, "Editor Help"));
+    QCOMPARE(viewer.windowTitle(), path);
+    QCOMPARE(viewer.titleLabel->text(), QString("Editor Help"));
+    QCOMPARE(viewer.helpText->toPlainText(), QString("EDITOR HELP\n\nConnect first."));
+    QVERIFY(!viewer.isVisible());  // the caller shows it
+  }
+
+  void showHelpFileWithoutAFileChangesNothing() {
+    QTemporaryDir dir;
+    HelpViewer viewer;
+    QVERIFY(!viewer.ShowHelpFile(dir.filePath("missing.txt"), "Editor Help"));
+    QCOMPARE(viewer.titleLabel->text(), QString("Readme Viewer"));
+    QCOMPARE(viewer.helpText->toPlainText(), QString());
+
+    const QString path = writeFile(dir, "help_finalize.txt", "Update steps\n");
+    QVERIFY(viewer.ShowHelpFile(path, "Update Instructions"));
+    viewer.helpText->appendPlainText("a note of the user's");
+    const QString shown = viewer.helpText->toPlainText();
+    QVERIFY(!viewer.ShowHelpFile(dir.filePath("help_editor.txt"), "Editor Help"));
+    QCOMPARE(viewer.windowTitle(), path);
+    QCOMPARE(viewer.titleLabel->text(), QString("Update Instructions"));
+    QCOMPARE(viewer.helpText->toPlainText(), shown);
+  }
+
+  void showHelpBringsUpTheViewerAndKeepsItsTextWhenClosed() {
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "help.txt", "line\n");
+    HelpViewer viewer;
+    ShellWindows shell;
+    shell.helpViewer = &viewer;
+    shell.showHelp(path, "Editor Help");
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(viewer.helpText->toPlainText(), QString("line"));
+    viewer.close();
+    QVERIFY(!viewer.isVisible());
+    shell.showHelp(dir.filePath("gone.txt"), "Editor Help");
+    QVERIFY(viewer.isVisible());
+    QCOMPARE(viewer.helpText->toPlainText(), QString("line"));
+  }
+
+  void boxesOfferTheirAnswerSets_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("pressed");  // 0: the Escape key
+    QTest::addColumn<Answer>("answer");
+    const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
+    const int yesNo = QMessageBox::Yes | QMessageBox::No;
+    const int yesNoCancel = yesNo | QMessageBox::Cancel;
+    QTest::newRow("OK/Cancel: OK") << "okCancel" << okCancel << int(QMessageBox::Ok) << Answer::Ok;
+    QTest::newRow("OK/Cancel: Cancel") << "okCancel" << okCancel << int(QMessageBox::Cancel) << Answer::Cancel;
+    QTest::newRow("OK/Cancel: Escape") << "okCancel" << okCancel << 0 << Answer::Cancel;
+    QTest::newRow("Yes/No: Yes") << "yesNo" << yesNo << int(QMessageBox::Yes) << Answer::Yes;
+    QTest::newRow("Yes/No: No") << "yesNo" << yesNo << int(QMessageBox::No) << Answer::No;
+    QTest::newRow("Yes/No: Escape") << "yesNo" << yesNo << 0 << Answer::No;
+    QTest::newRow("Yes/No/Cancel: No") << "yesNoCancel" << yesNoCancel << int(QMessageBox::No) << Answer::No;
+    QTest::newRow("Yes/No/Cancel: Escape") << "yesNoCancel" << yesNoCancel << 0 << Answer::Cancel;
+    QTest::newRow("message: OK") << "message" << int(QMessageBox::Ok) << int(QMessageBox::Ok) << Answer::Ok;
+  }
+  void boxesOfferTheirAnswerSets() {
+    QFETCH(QString, kind);
+    QFETCH(int, buttons);
+    QFETCH(int, pressed);
+    QFETCH(Answer, answer);
+    int shownButtons = 0;
+    QString shownText;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    whenModalAppears<QMessageBox>([&](QMessageBox* box) {
+      shownButtons = int(box->standardButtons());
+      shownText = box->text();
+      shownIcon = box->icon();
+      if (pressed) box->button(QMessageBox::StandardButton(pressed))->click();
+      else QTest::keyClick(box, Qt::Key_Escape);
+    });
+    WidgetQuestions questions;
+    Answer given = Answer::Ok;
+    if (kind == "okCancel") given = questions.okCancel("Overwrite?", BoxIcon::Warning);
+    if (kind == "yesNo") given = questions.yesNo("Overwrite?", BoxIcon::Warning);
+    if (kind == "yesNoCancel") given = questions.yesNoCancel("Overwrite?", BoxIcon::Warning);
+    if (kind == "message") questions.message("Overwrite?", BoxIcon::Warning);
+    QCOMPARE(shownButtons, buttons);
+    QCOMPARE(shownText, QString("Overwrite?"));
+    QCOMPARE(shownIcon, QMessageBox::Warning);
+    QCOMPARE(given, answer);
+  }
+
+  void boxIcons_data() {
+    QTest::addColumn<BoxIcon>("icon");
+    QTest::addColumn<QMessageBox::Icon>("shown");
+    QTest::newRow("none") << BoxIcon::None << QMessageBox::NoIcon;
+    QTest::newRow("information") << BoxIcon::Information << QMessageBox::Information;
+    QTest::newRow("warning") << BoxIcon::Warning << QMessageBox::Warning;
+    QTest::newRow("error") << BoxIcon::Error << QMessageBox::Critical;
+  }
+  void boxIcons() {
+    QFETCH(BoxIcon, icon);
+    QFETCH(QMessageBox::Icon, shown);
+    QMessageBox::Icon seen = QMessageBox::Question;
+    whenModalAppears<QMessageBox>([&](QMessageBox* box) {
+      seen = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
+    WidgetQuestions().message("Done.", icon);
+    QCOMPARE(seen, shown);
+  }
+
+  void saveFileProposesTheNameInTheFolder() {
+    QTemporaryDir dir;
+    QString title;
+    whenModalAppears<QFileDialog>([&](QFileDialog* dialog) {
+      title = dialog->windowTitle();
+      static_cast<QDialog*>(dialog)->accept();  // the file dialog's own, reached through QDialog
+    });
+    const QString chosen = WidgetQuestions().saveFile({"Save Preset Backup", dir.path() + '/',
+                                                       "Preset files (*.prs);;All files (*)", "presets.prs"});
+    QCOMPARE(title, QString("Save Preset Backup"));
+    QCOMPARE(chosen, dir.filePath("presets.prs"));
+  }
+
+  void mainWindowKeepsTopLeftAndHeightButNotWidth() {
+    {
+      QWidget window;
+      window.resize(1000, 700);
+      restoreMainWindowPlace(window);
+      QCOMPARE(window.pos(), QPoint(229, 180));
+      window.move(30, 40);
+      window.resize(1200, 600);
+      saveMainWindowPlace(window);
+    }
+    QSettings settings(store->filePath(), QSettings::IniFormat);
+    QCOMPARE(settings.value("MainFormTop").toInt(), 40);
+    QCOMPARE(settings.value("MainFormLeft").toInt(), 30);
+    QCOMPARE(settings.value("MainFormHeight").toInt(), 600);
+    QVERIFY(!settings.contains("MainFormWidth"));
+    QWidget reopened;
+    reopened.resize(1000, 700);
+    restoreMainWindowPlace(reopened);
+    QCOMPARE(reopened.pos(), QPoint(30, 40));
+    QCOMPARE(reopened.size(), QSize(1000, 600));
+  }
+
+  void startUpMakesTheWindowsInOrderAndRunsUntilTheMainWindowCloses() {
+    QStringList order;
+    ProgramParts parts;
+    QPointer<QWidget> mainWindow;
+    bool mainClosedByTest = false;
+    parts.createMainWindow = [&](ShellWindows& shell) {
+      order << QString("main: log %1").arg(shell.logWindow ? "exists" : "not yet");
+      LogLine("# main window made");
+      auto window = std::make_unique<QWidget>();
+      window->show();
+      mainWindow = window.get();
+      return MainWindowStart{std::move(window), true};
+    };
+    parts.createUpdatePanel = [&](ShellWindows& shell) {
+      order << QString("panel: log, dialog and viewer %1")
+                   .arg(shell.logWindow && shell.deviceSelect && shell.helpViewer ? "exist" : "missing");
+      auto panel = std::make_unique<QWidget>();
+      // Closing the other windows does not end the run; closing the main window does.
+      QTimer::singleShot(0, panel.get(), [&shell, p = panel.get()] {
+        shell.showLogWindow();
+        p->show();
+        QVERIFY(shell.logWindow->text().contains("# main window made"));
+        shell.logWindow->close();
+        p->close();
+      });
+      QTimer::singleShot(100, panel.get(), [&] {
+        mainClosedByTest = true;
+        mainWindow->close();
+      });
+      return panel;
+    };
+    QCOMPARE(runProgram(*qApp, parts), 0);
+    QVERIFY(mainClosedByTest);
+    QCOMPARE(order, QStringList({"main: log not yet", "panel: log, dialog and viewer exist"}));
+    QVERIFY(mainWindow.isNull());
+    QSettings settings(store->filePath(), QSettings::IniFormat);
+    QVERIFY(settings.contains("LogFormTop"));
+    QVERIFY(settings.contains("LogFormWidth"));
+  }
+
+  void missingDescriptionFilesEndWithExitCodeOneAfterMakingTheWindows() {
+    bool panelMade = false;
+    ProgramParts parts;
+    parts.createMainWindow = [](ShellWindows&) { return MainWindowStart{std::make_unique<QWidget>(), false}; };
+    parts.createUpdatePanel = [&](ShellWindows&) {
+      panelMade = true;
+      return std::make_unique<QWidget>();
+    };
+    QCOMPARE(runProgram(*qApp, parts), 1);
+    QVERIFY(panelMade);
+  }
+};
+
+QTEST_MAIN(ShellWindowsTest)
+#include "shell_windows_test.moc"

@@ -1,0 +1,126 @@
+// zarvox5-shots: renders the windows with real content into PNG files, offscreen.
+// Usage: zarvox5-shots OUTPUT_FOLDER [SIMULATOR_PID]  (ZARVOX_SERIAL_PORTS names the
+// simulator's port; with its process id it is asked to announce a restart, which the log
+// window's receive pump picks up).
+// Each step leaves the program in the state the next one builds on; the main window's
+// and the update panel's pictures join as steps of their own.
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/base/wait.h"
+#include "link/command_layer.h"
+#include "link/ui/deviceselect.h"
+#include "shell/folders.h"
+#include "shell/ui/help_viewer.h"
+#include "shell/ui/log_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace zarvox;
+
+namespace {
+
+QString outputFolder;
+qint64 simulatorPid = 0;
+int failures = 0;
+
+void saveShot(QWidget& window, const QString& name) {
+  QApplication::processEvents();
+  const QString path = QDir(outputFolder).filePath(name + QStringLiteral(".png"));
+  if (window.grab().save(path)) {
+    std::printf("%s\n", qPrintable(path));
+  } else {
+    std::fprintf(stderr, "zarvox5-shots: could not write %s\n", qPrintable(path));
+    ++failures;
+  }
+}
+
+// The device dialog as the user meets it at Connect, with the cable chosen: the
+// simulator's port is the last row, which the dialog selects when it comes up.
+class ShootingChooser : public DeviceChooser {
+public:
+  explicit ShootingChooser(Tdeviceselectbox& dialog) : dialog_(dialog) {}
+  DeviceChoice chooseDevice(const QList<QStringList>& ftdiRows, int selectedRow) override {
+    dialog_.setFtdiRows(ftdiRows, selectedRow);
+    dialog_.show();
+    dialog_.CheckBoxUseFTDI->click();
+    saveShot(dialog_, QStringLiteral("device_dialog"));
+    DeviceChoice choice;
+    choice.ok = true;
+    choice.useFtdi = true;
+    choice.ftdiRow = dialog_.selectedFtdiRow();
+    dialog_.hide();
+    return choice;
+  }
+
+private:
+  Tdeviceselectbox& dialog_;
+};
+
+struct Session {
+  LogWindow logWindow;
+  Tdeviceselectbox deviceSelect;
+  HelpViewer helpViewer;
+};
+
+struct ShotStep {
+  const char* name;
+  std::function<bool(Session&)> run;
+};
+
+const std::vector<ShotStep> steps = {
+    {"connect through the device dialog",
+     [](Session& s) {
+       ClearLog();  // as Connect does
+       ShootingChooser chooser(s.deviceSelect);
+       return linkState().Connected = ConnectDevice(chooser);
+     }},
+    {"log window after a few exchanges",
+     [](Session& s) {
+       QString reply;
+       SendCmd(QStringLiteral("9990?"), 1000, reply);
+       ReadParamBlock(1000, 16);
+       if (simulatorPid > 0 && ::kill(pid_t(simulatorPid), SIGUSR2) == 0) {
+         QDeadlineTimer deadline(3000);
+         while (!s.logWindow.text().endsWith(u'>') && !deadline.hasExpired()) WaitMs(20);
+       }
+       s.logWindow.resize(520, 360);
+       s.logWindow.show();
+       saveShot(s.logWindow, QStringLiteral("log_window"));
+       return true;
+     }},
+    {"help viewer with the editor's help",
+     [](Session& s) {
+       s.helpViewer.show();
+       const bool shown = s.helpViewer.ShowHelpFile(folders().EditorFilesFolder + QStringLiteral("help_editor.txt"),
+                                                    QStringLiteral("Editor Help"));
+       saveShot(s.helpViewer, QStringLiteral("help_viewer"));
+       return shown;
+     }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "Usage: zarvox5-shots OUTPUT_FOLDER [SIMULATOR_PID]\n");
+    return 2;
+  }
+  outputFolder = QString::fromLocal8Bit(argv[1]);
+  if (argc == 3) simulatorPid = QByteArray(argv[2]).toLongLong();
+  QDir().mkpath(outputFolder);
+  Session session;
+  for (const ShotStep& step : steps) {
+    if (step.run(session)) continue;
+    std::fprintf(stderr, "zarvox5-shots: %s failed; the log:\n%s\n", step.name, qPrintable(session.logWindow.text()));
+    return 1;
+  }
+  return failures == 0 ? 0 : 1;
+}
