@@ -29,6 +29,11 @@ public:
   // A line of the panel's message field.
   void addMessage(const QString& line) { output_->addMessage(line); }
 
+  // Uploads that wait for ActivateUpdate, and the checksums the module must confirm (-1: none).
+  bool FirmwarePending = false;
+  bool EepromPending = false;
+  bool FpgaPending = false;
+
   t_BoardInfo BoardInfo;
   BoardFields fields;
   // The "New User Name" field: what finalize sends as the owner's name.

@@ -119,6 +119,12 @@ QWidget* MainWindow::buildLinkBar() {
   row->addSpacing(24);
   for (QPushButton* b : {getAllButton, getGroupButton, setGroupButton}) row->addWidget(b);
   row->addStretch(1);
+  auto* updatePanelButton = button(QStringLiteral("Update/Finalize Panel"), "updatePanelButton",
+                                   QStringLiteral("Show panel to update or finalize Zarvox.5 Board"), bar);
+  connect(updatePanelButton, &QPushButton::clicked, this, [this] {
+    if (host_.showUpdatePanel) host_.showUpdatePanel();
+  });
+  row->addWidget(updatePanelButton);
   row->addWidget(logWindowButton);
   row->addWidget(helpButton);
   return bar;

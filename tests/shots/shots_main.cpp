@@ -9,6 +9,9 @@
 #include "link/base/wait.h"
 #include "link/command_layer.h"
 #include "link/ui/deviceselect.h"
+#include "maintenance/board_info.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/ui/update_panel.h"
 #include "shell/folders.h"
 #include "shell/ui/help_viewer.h"
 #include "shell/ui/log_window.h"
@@ -74,6 +77,18 @@ struct ShotStep {
   std::function<bool(Session&)> run;
 };
 
+// The update panel of a connected program after "Board Info".
+bool shootUpdatePanel(Session&) {
+  Maintenance maintenance;
+  UpdatePanel panel(maintenance);
+  panel.move(UpdatePanel::kDesignPlace);
+  panel.show();
+  const bool read = BtnRefreshInfoClick(maintenance);
+  panel.updateControlStates();
+  saveShot(panel, QStringLiteral("update_panel"));
+  return read;
+}
+
 const std::vector<ShotStep> steps = {
     {"connect through the device dialog",
      [](Session& s) {
@@ -103,6 +118,7 @@ const std::vector<ShotStep> steps = {
        saveShot(s.helpViewer, QStringLiteral("help_viewer"));
        return shown;
      }},
+    {"update panel after Board Info", shootUpdatePanel},
 };
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include "maintenance/ui/update_panel.h"
+
+#include "editor/ui/lamp.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/ui/message_field.h"
+#include "shell/folders.h"
+#include "shell/settings_store.h"
+#include "shell/ui/widget_questions.h"
+#include "shell/ui/window_place.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSaveFile>
+
+namespace zarvox {
+namespace {
+
+const WindowPlaceNames kPlaceNames{QStringLiteral("FinalizeFormTop"), QStringLiteral("FinalizeFormLeft"),
+                                   QStringLiteral("FinalizeFormHeight"), QString()};
+const QString kDreamDfuPathName = QStringLiteral("FinalizeDreamDfuPath");
+const QString kUserNameName = QStringLiteral("FinalizeUserName");
+
+}  // namespace
+
+UpdatePanel::UpdatePanel(Maintenance& maintenance, Questions* questions, QWidget* parent)
+    : QMainWindow(parent), m_(maintenance), questions_(questions) {
+  if (!questions_) {
+    ownQuestions_ = std::make_unique<WidgetQuestions>(this);
+    questions_ = ownQuestions_.get();
+  }
+  setAttribute(Qt::WA_QuitOnClose, false);
+  buildControls();
+  connectControls();
+  FormCreate();
+  m_.setOutput(this);
+  clock_.start();
+  stateTimer.setInterval(kStateTimerMs);
+  connect(&stateTimer, &QTimer::timeout, this, &UpdatePanel::updateControlStates);
+  stateTimer.start();
+  // The controls take their state at once rather than on the first tick.
+  updateControlStates();
+}
+
+UpdatePanel::~UpdatePanel() {
+  stateTimer.stop();
+  m_.setOutput(nullptr);
+  FormDestroy();
+}
+
+void UpdatePanel::FormCreate() {
+  const auto settings = openSettingsStore();
+  restoreWindowPlace(*this, *settings, kPlaceNames, {kDesignPlace, kDesignSize});
+  if (auto path = readTextSetting(*settings, kDreamDfuPathName)) folders().DreamDfuPath = *path;
+  // The stored name only seeds the new-name field; the current name is the board's.
+  const QString userName = readTextSetting(*settings, kUserNameName).value_or(QStringLiteral("Meridane"));
+  showNewUserName(userName);
+  m_.newUserName = userName;
+
+  messageField->clearLines();
+  firmwareVersionField->setText(QStringLiteral("0.0"));
+  fpgaVersionField->setText(QStringLiteral("00000000"));
+  scanVersionField->setText(QStringLiteral("0"));
+  currentUserNameField->clear();
+  colourBusyLamp(m_.PanelBusy());
+  showFinalized(m_.finalizedLamp);
+}
+
+void UpdatePanel::FormDestroy() {
+  const auto settings = openSettingsStore();
+  saveWindowPlace(*this, *settings, kPlaceNames);
+  settings->setValue(kDreamDfuPathName, folders().DreamDfuPath);
+}
+
+void UpdatePanel::BtnHelpPageClick() {
+  if (showHelp) showHelp(folders().EditorFilesFolder + QStringLiteral("help_finalize.txt"), QStringLiteral("Update Instructions"));
+}
+
+void UpdatePanel::addMessage(const QString& line) { messageField->addLine(line); }
+
+void UpdatePanel::clearMessages() { messageField->clearLines(); }
+
+void UpdatePanel::showBusy(bool busy) { colourBusyLamp(busy); }
+
+void UpdatePanel::setProgressMaximum(int maximum) {
+  transferProgress->setMaximum(std::max(maximum, 1));
+  rate_.start(maximum, clock_.elapsed());
+  transferRateLabel->clear();
+  lastRateShownMs_ = -1;
+}
+
+void UpdatePanel::setProgress(int position) {
+  transferProgress->setValue(std::clamp(position, transferProgress->minimum(), transferProgress->maximum()));
+  const qint64 now = clock_.elapsed();
+  rate_.note(position, now);
+  if (!rate_.running()) {
+    transferRateLabel->clear();
+    lastRateShownMs_ = -1;
+    return;
+  }
+  // Acknowledgements come many times a second; the text changes four times at most.
+  if (lastRateShownMs_ >= 0 && now - lastRateShownMs_ < 250) return;
+  transferRateLabel->setText(rate_.text());
+  lastRateShownMs_ = now;
+}
+
+void UpdatePanel::showBoardFields(const BoardFields& fields) {
+  firmwareVersionField->setText(fields.firmwareVersion);
+  fpgaVersionField->setText(fields.fpgaVersion);
+  serialNumberField->setText(fields.serialNumber);
+  scanVersionField->setText(fields.scanVersion);
+  dspVersionField->setText(fields.dspVersion);
+  currentUserNameField->setText(fields.currentUserName);
+}
+
+void UpdatePanel::showFinalized(bool finalized) { finalizedLamp->setColour(finalized ? kFinalizedOn : kFinalizedOff); }
+
+void UpdatePanel::showNewUserName(const QString& name) { newUserNameField->setText(name); }
+
+void UpdatePanel::colourBusyLamp(bool busy) {
+  const QRgb fill = busy ? kBusyLampOn : kBusyLampOff;
+  const QRgb text = busy ? kBusyTextOn : kBusyTextOff;
+  if (busyLamp->colour() == fill && busyLamp->palette().color(QPalette::WindowText).rgb() == (text | 0xFF000000u)) return;
+  busyLamp->setColour(fill);
+  QPalette p = busyLamp->palette();
+  p.setColor(QPalette::WindowText, QColor::fromRgb(text));
+  busyLamp->setPalette(p);
+}
+
+bool UpdatePanel::saveMessages() {
+  const QString path = questions_->saveFile({QStringLiteral("Save messages"), folders().UserFolder,
+                                             QStringLiteral("Text files (*.txt);;All files (*)"),
+                                             QStringLiteral("zarvox5_messages.txt")});
+  if (path.isEmpty()) return false;
+  QSaveFile file(path);
+  bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
+  if (ok) {
+    file.write((messageField->lines().join(u'\n') + u'\n').toUtf8());
+    ok = file.commit();
+  }
+  if (!ok)
+    questions_->message(QStringLiteral("The messages could not be saved to %1: %2").arg(path, file.errorString()),
+                        BoxIcon::Error);
+  return ok;
+}
+
+}  // namespace zarvox

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "maintenance/panel_output.h"
+#include "maintenance/ui/progress_rate.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPoint>
+#include <QSize>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace zarvox {
+
+class Lamp;
+class Maintenance;
+class MessageField;
+class Questions;
+
+// The update/maintenance panel: a view over the maintenance core. It shows what the
+// operations report (it is their PanelOutput while it lives), forwards its buttons to
+// them, and its state timer keeps a second operation from starting while one runs.
+// Closing it only hides it; its destruction writes its place and the DSP updater's path.
+class UpdatePanel : public QMainWindow, public PanelOutput {
+  Q_OBJECT
+public:
+  static constexpr int kStateTimerMs = 350;
+  static constexpr QPoint kDesignPlace{514, 300};  // left, top
+  // The content of the design's 560-pixel-wide frame; the width is fixed, the height grows.
+  static constexpr QSize kDesignSize{544, 521};
+
+  static constexpr QRgb kBusyLampOn = 0xFF1000;
+  static constexpr QRgb kBusyTextOn = 0xFFFFFF;
+  static constexpr QRgb kBusyLampOff = 0x200000;
+  static constexpr QRgb kBusyTextOff = 0x202020;
+  static constexpr QRgb kFinalizedOn = 0x00FF00;
+  static constexpr QRgb kFinalizedOff = 0x003000;
+  static constexpr QRgb kActivateColour = 0xFF0000;
+  static constexpr QRgb kFinalizeColour = 0xFF8020;
+
+  // Attaches itself as the output of `maintenance` until it is destroyed. Without
+  // `questions` it asks with message boxes over itself. Reads its settings (FormCreate).
+  explicit UpdatePanel(Maintenance& maintenance, Questions* questions = nullptr, QWidget* parent = nullptr);
+  // Writes its settings (FormDestroy) and detaches from the maintenance core.
+  ~UpdatePanel() override;
+
+  // Shows the help viewer, then the file with the title (ShowHelpFile); set by the program.
+  std::function<void(const QString& path, const QString& title)> showHelp;
+
+  // PanelOutput
+  void addMessage(const QString& line) override;
+  void clearMessages() override;
+  void showBusy(bool busy) override;
+  void setProgressMaximum(int maximum) override;
+  void setProgress(int position) override;
+  void showBoardFields(const BoardFields& fields) override;
+  void showFinalized(bool finalized) override;
+  void showNewUserName(const QString& name) override;
+
+  // Timer1Timer: the controls' states from the link, the busy state and pending uploads.
+  void updateControlStates();
+  // The message field into a file the person chooses; false when cancelled or not written.
+  bool saveMessages();
+
+  // Controls, named for what they are.
+  QPushButton* boardInfoButton;
+  QPushButton* helpButton;
+  QLineEdit* currentUserNameField;
+  QLineEdit* newUserNameField;
+  QLineEdit* serialNumberField;
+  QLineEdit* fpgaVersionField;
+  QLineEdit* firmwareVersionField;
+  QLineEdit* scanVersionField;
+  QLineEdit* dspVersionField;
+  MessageField* messageField;
+  QProgressBar* transferProgress;
+  Lamp* busyLamp;
+  Lamp* finalizedLamp;
+  QLabel* activatePendingLabel;
+  QComboBox* updateMenu;
+  QComboBox* sdCardMenu;
+  QPushButton* finalizeButton;
+  QPushButton* rebootButton;
+  QPushButton* reinitButton;
+  QLineEdit* lastPresetField;
+  QCheckBox* useShadowCheckBox;
+  QPushButton* cancelDspButton;
+  QPushButton* sendZudiRizaButton;
+  QLabel* transferRateLabel;
+  QTimer stateTimer;
+
+private:
+  void buildControls();
+  QWidget* buildBoardInfo();
+  QWidget* buildUpdating();
+  QWidget* buildLowerArea();
+  void connectControls();
+  void FormCreate();
+  void FormDestroy();
+  void BtnHelpPageClick();
+  void boardInfoClicked();
+  void colourBusyLamp(bool busy);
+  void showFinalizeLook(bool pending);
+  // The bitmap buttons the state pass switches together ("Help" among them).
+  QList<QWidget*> operationButtons() const;
+
+  Maintenance& m_;
+  Questions* questions_;
+  std::unique_ptr<Questions> ownQuestions_;
+  ProgressRate rate_;
+  QElapsedTimer clock_;
+  qint64 lastRateShownMs_ = -1;
+};
+
+}  // namespace zarvox

@@ -1,0 +1,18 @@
+#include "maintenance/ui/update_panel_start.h"
+
+#include "maintenance/board_info.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/ui/update_panel.h"
+#include "shell/app/shell_windows.h"
+
+namespace zarvox {
+
+std::unique_ptr<QWidget> createUpdatePanel(ShellWindows& shell, Maintenance& maintenance) {
+  auto panel = std::make_unique<UpdatePanel>(maintenance);
+  panel->showHelp = [&shell](const QString& path, const QString& title) { shell.showHelp(path, title); };
+  shell.boardInfoAction = [&maintenance] { return BtnRefreshInfoClick(maintenance); };
+  shell.updatePanel = panel.get();
+  return panel;
+}
+
+}  // namespace zarvox

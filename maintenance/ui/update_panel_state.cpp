@@ -1,0 +1,58 @@
+// The state timer: which of the panel's controls can be used, from the link, the busy
+// state and the uploads that wait for activation.
+#include "editor/ui/lamp.h"
+#include "link/base/link_state.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/ui/update_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace zarvox {
+
+QList<QWidget*> UpdatePanel::operationButtons() const {
+  return {boardInfoButton, helpButton, finalizeButton, rebootButton, reinitButton, cancelDspButton, sendZudiRizaButton};
+}
+
+void UpdatePanel::updateControlStates() {
+  const LinkState& link = linkState();
+  colourBusyLamp(m_.PanelBusy());
+  const QList<QWidget*> menus{updateMenu, sdCardMenu};
+  if (m_.PanelBusy()) {
+    // The Finalize button tells whether the controls are still in an enabled state.
+    if (finalizeButton->isEnabled()) {
+      for (QWidget* w : operationButtons()) w->setEnabled(false);
+      helpButton->setEnabled(true);
+      for (QWidget* w : menus) w->setEnabled(false);
+    }
+    activatePendingLabel->hide();
+  } else {
+    // Only a change of state switches: a control an operation set meanwhile keeps its state.
+    if (finalizeButton->isEnabled() != link.Connected) {
+      for (QWidget* w : operationButtons()) w->setEnabled(link.Connected);
+      helpButton->setEnabled(true);
+      for (QWidget* w : menus) w->setEnabled(link.Connected);
+    }
+    cancelDspButton->setEnabled(link.FtdiOpen);
+    sendZudiRizaButton->setEnabled(link.FtdiOpen);
+    showFinalizeLook(m_.FirmwarePending || m_.EepromPending || m_.FpgaPending);
+  }
+  useShadowCheckBox->setEnabled(m_.BoardInfo.HasShadowMem);
+}
+
+void UpdatePanel::showFinalizeLook(bool pending) {
+  activatePendingLabel->setVisible(pending);
+  finalizeButton->setText(pending ? QStringLiteral("Activate") : QStringLiteral("Finalize"));
+  finalizeButton->setAccessibleName(finalizeButton->text());
+  const QColor colour = QColor::fromRgb(pending ? kActivateColour : kFinalizeColour);
+  if (finalizeButton->palette().color(QPalette::Active, QPalette::ButtonText) == colour) return;
+  QPalette p = finalizeButton->palette();
+  // Greyed out while disabled, like every other caption.
+  p.setColor(QPalette::Active, QPalette::ButtonText, colour);
+  p.setColor(QPalette::Inactive, QPalette::ButtonText, colour);
+  finalizeButton->setPalette(p);
+}
+
+}  // namespace zarvox
