@@ -4,6 +4,7 @@
 // window's receive pump picks up).
 // Each step leaves the program in the state the next one builds on; the main window's
 // and the update panel's pictures join as steps of their own.
+#include "editor/ui/main_window.h"
 #include "link/base/link_state.h"
 #include "link/base/log.h"
 #include "link/base/wait.h"
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace zarvox;
@@ -70,7 +72,19 @@ struct Session {
   LogWindow logWindow;
   Tdeviceselectbox deviceSelect;
   HelpViewer helpViewer;
+  Maintenance maintenance;
+  std::unique_ptr<ShootingChooser> chooser;
+  std::unique_ptr<MainWindow> mainWindow;
 };
+
+// Selects the first row with this editor and renders the main window.
+bool shootRowWithEditor(Session& s, t_edit_type type, const QString& name) {
+  const int row = s.mainWindow->firstRowWithEditor(type);
+  if (row < 0 || !s.mainWindow->selectRow(row)) return false;
+  WaitMs(300);  // one pass of the repaint timer
+  saveShot(*s.mainWindow, name);
+  return true;
+}
 
 struct ShotStep {
   const char* name;
@@ -78,24 +92,36 @@ struct ShotStep {
 };
 
 // The update panel of a connected program after "Board Info".
-bool shootUpdatePanel(Session&) {
-  Maintenance maintenance;
-  UpdatePanel panel(maintenance);
+bool shootUpdatePanel(Session& s) {
+  UpdatePanel panel(s.maintenance);
   panel.move(UpdatePanel::kDesignPlace);
   panel.show();
-  const bool read = BtnRefreshInfoClick(maintenance);
+  const bool read = BtnRefreshInfoClick(s.maintenance);
   panel.updateControlStates();
   saveShot(panel, QStringLiteral("update_panel"));
   return read;
 }
 
 const std::vector<ShotStep> steps = {
-    {"connect through the device dialog",
+    {"main window connected through the device dialog, values loaded",
      [](Session& s) {
-       ClearLog();  // as Connect does
-       ShootingChooser chooser(s.deviceSelect);
-       return linkState().Connected = ConnectDevice(chooser);
+       s.chooser = std::make_unique<ShootingChooser>(s.deviceSelect);
+       MainWindowHost host;
+       host.deviceChooser = s.chooser.get();
+       host.editorFilesFolder = folders().EditorFilesFolder;
+       host.readFirmwareVersion = [&s] {
+         BtnRefreshInfoClick(s.maintenance);
+         return s.maintenance.BoardInfo.FirmwareVersion;
+       };
+       s.mainWindow = std::make_unique<MainWindow>(host);
+       if (!s.mainWindow->editorFilesLoaded()) return false;
+       s.mainWindow->ConnectAndLoad(ConnectOrigin::ConnectButton);
+       return linkState().Connected;
      }},
+    {"main window with a bit-box row selected",
+     [](Session& s) { return shootRowWithEditor(s, et_bits, QStringLiteral("main_window")); }},
+    {"main window with a drop-down row selected",
+     [](Session& s) { return shootRowWithEditor(s, et_dropdown, QStringLiteral("main_window_dropdown")); }},
     {"log window after a few exchanges",
      [](Session& s) {
        QString reply;
