@@ -1,5 +1,6 @@
 #include "link/base/link_state.h"
 #include "link/base/log.h"
+#include "link/base/wait.h"
 #include "link/serial/serial_line.h"
 #include "link/sysex/sysex_messages.h"
 #include "maintenance/block_upload.h"
@@ -23,6 +24,8 @@ constexpr int kBlockAckMs = 25;
 constexpr int kBlockPromptMs = 500;
 constexpr int kStoreReplyMs = 500;
 constexpr int kPauseAfterCommandMs = 10;
+// Longer than the module waits for the next byte of a block before it gives the block up.
+constexpr int kModuleBlockQuietMs = 1100;
 // The progress bar's position right after the sync, before the first block.
 constexpr int kProgressAfterSync = 1000;
 
@@ -34,30 +37,43 @@ bool awaitBlockAck() {
   return false;
 }
 
+enum class BlockSend { Taken, NotTaken, StoppedPartWay };
+
 // The bytes go out in the runs the ACKs pace, one write each: the same bytes on the wire as
 // one at a time. `onAck` hears how many bytes of the block the module has confirmed.
-bool sendBlockBytes(int offset, const std::function<void(int confirmed)>& onAck) {
-  if (!linkState().FtdiOpen) return false;
+BlockSend sendBlockBytes(int offset, const std::function<void(int confirmed)>& onAck) {
+  if (!linkState().FtdiOpen) return BlockSend::NotTaken;
   const uint8_t* block = UploadBuffer().data() + offset;
   unsigned sum = 0;
   for (int i = 0; i < kUploadBlockSize; ++i) sum += block[i];
   const uint8_t header[5] = {0x55, 0xAA, uint8_t(sum & 0xFF), uint8_t((sum >> 8) & 0xFF), block[0]};
   SendBytes(header, sizeof header);
   for (int acked = 0;; acked += kAckRun) {
-    if (!awaitBlockAck()) return false;  // the rest of the block is not sent
+    if (!awaitBlockAck()) return BlockSend::StoppedPartWay;  // the rest of the block is not sent
     if (onAck) onAck(acked + 1);
     const int end = std::min(acked + kAckRun, kUploadBlockSize - 1);
     SendBytes(block + acked + 1, end - acked);
     if (end == kUploadBlockSize - 1) break;
   }
-  return AwaitTerminator(kBlockPromptMs, '>');
+  return AwaitTerminator(kBlockPromptMs, '>') ? BlockSend::Taken : BlockSend::NotTaken;
+}
+
+// A module whose ACK got lost is still receiving the block and would take the next
+// "RCB=1" as block bytes; it gives the block up after a second without a byte.
+void awaitBlockGivenUp() {
+  LogLine(QStringLiteral("# INFO: Waiting for the module to give up the broken block"));
+  WaitMs(kModuleBlockQuietMs);
 }
 
 // "RCB=1", its ACK, the block: up to four attempts.
 bool sendBlockWithRetries(int offset, const std::function<void(int confirmed)>& onAck) {
-  bool sent = false;
-  for (int attempt = 0; attempt < kTries && !sent; ++attempt) {
-    if (attempt > 0) LogLine(QStringLiteral("# INFO: Send Block Retry #%1").arg(attempt));
+  BlockSend sent = BlockSend::NotTaken;
+  for (int attempt = 0; attempt < kTries && sent != BlockSend::Taken; ++attempt) {
+    if (attempt > 0) {
+      if (sent == BlockSend::StoppedPartWay && linkState().FtdiOpen) awaitBlockGivenUp();
+      LogLine(QStringLiteral("# INFO: Send Block Retry #%1").arg(attempt));
+    }
+    sent = BlockSend::NotTaken;
     SendLine(QStringLiteral("RCB=1"));
     QThread::msleep(kPauseAfterCommandMs);
     for (int tries = 0; tries < kTries; ++tries) {
@@ -69,7 +85,7 @@ bool sendBlockWithRetries(int offset, const std::function<void(int confirmed)>& 
       }
     }
   }
-  return sent;
+  return sent == BlockSend::Taken;
 }
 
 // "WFB=" + block: the module answers the block number and its prompt, or an ERR line
@@ -101,7 +117,7 @@ BlockOutcome sendFtdiBlock(UploadRun& run, int offset, int block) {
 
 bool SendFtdiBlock(int offset) {
   if (offset < 0 || offset > kMaxUploadFileSize) return false;
-  return sendBlockBytes(offset, {});
+  return sendBlockBytes(offset, {}) == BlockSend::Taken;
 }
 
 int UploadFileFtdi(Maintenance& m, const QString& name, int startBlock) {

@@ -91,9 +91,11 @@ TEST_F(SerialUploadTest, ModuleFaultsThatRetriesMend) {
     QStringList faults;
     const char* retryLine;  // shows the fault was met
   } cases[] = {
-      // A withheld ACK: the module gives up its block after 150 ms of quiet, so the next
-      // "RCB=1" finds it back at its command line.
-      {"dropped ACKs", {"--drop-ack-rate", "0.02", "--seed", "3", "--receive-timeout", "150"}, "# INFO: Send Block Retry #1"},
+      // A withheld ACK inside a block: the module still waits for the block's bytes, so the
+      // retry waits until it has given the block up (its default second, or 150 ms).
+      {"dropped ACKs", {"--drop-ack-rate", "0.02", "--seed", "3"}, "# INFO: Waiting for the module to give up the broken block"},
+      {"dropped ACKs, quick module", {"--drop-ack-rate", "0.02", "--seed", "3", "--receive-timeout", "150"},
+       "# INFO: Waiting for the module to give up the broken block"},
       // The module's sum catches the altered byte, answers without its prompt, and keeps nothing.
       {"altered block byte", {"--corrupt-first-uploads", "1"}, "# INFO: Send Block Retry #1"},
   };
@@ -108,7 +110,7 @@ TEST_F(SerialUploadTest, ModuleFaultsThatRetriesMend) {
 
     EXPECT_TRUE(out.messages.isEmpty()) << out.messages.join('|').toStdString();
     EXPECT_TRUE(log.has(c.retryLine)) << log.lines.join('\n').toStdString();
-    EXPECT_EQ(log.lines.last(), "# Last block sent, upload finished.");
+    EXPECT_EQ(log.lines.last().toStdString(), "# Last block sent, upload finished.");
     EXPECT_EQ(storedFlash(500, 4 * kBlock), data + QByteArray(4 * kBlock - data.size(), '\xFF'));
     TearDown();
   }
