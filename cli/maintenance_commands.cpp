@@ -50,7 +50,10 @@ int runFinalize(const QStringList&, const QString&) {
 int runSdUpdate(const QStringList& args, const QString&) {
   bool number = false;
   const int line = args[0].toInt(&number);
-  if (!number || line < 1 || line > 6) return cliFail(QStringLiteral("sd-update takes a line from 1 to 6"));
+  if (!number || line < 1 || line > 6) {
+    cliFail(QStringLiteral("sd-update takes a line from 1 to 6"));
+    return kExitUsage;
+  }
   CliMaintenance cli;
   return exitFor(ComboBoxSDcardUpdateChange(cli.m(), line));
 }
