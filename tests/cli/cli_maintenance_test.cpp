@@ -1,6 +1,8 @@
 // zarvox5-cli's maintenance commands against the simulator's serial link.
 #include "tests/support/sim_process.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,18 +12,18 @@ using namespace zarvox::test;
 
 namespace {
 
-struct Run {
+struct CliResult {
   int exitCode = -1;
   QString out;
   QString err;
 };
 
 // Started without a terminal on stdin: no question may wait for one.
-Run cli(const QStringList& args) {
+CliResult cli(const QStringList& args) {
   QProcess p;
   p.setStandardInputFile(QProcess::nullDevice());
   p.start(QStringLiteral(ZARVOX_CLI_PATH), args);
-  Run r;
+  CliResult r;
   if (!p.waitForFinished(120000)) {
     p.kill();
     p.waitForFinished();
@@ -61,12 +63,16 @@ TEST(CliMaintenance, CommandsAnswerAndFailTruthfully) {
       {{"reinit", "--name", "x"}, 2, "", "--name belongs to finalize"},
   };
   for (const auto& c : cases) {
-    const Run r = cli(serial + c.args);
+    const CliResult r = cli(serial + c.args);
     const std::string trace = c.args.join(' ').toStdString() + "\nout: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
     EXPECT_EQ(r.exitCode, c.exitCode) << trace;
     EXPECT_TRUE(r.out.contains(c.inOut)) << trace;
     EXPECT_TRUE(r.err.contains(c.inErr)) << trace;
   }
+  // The simulator's report reaches us as events run.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   const QString reported = QString::fromLocal8Bit(sim.errorOutput());
   EXPECT_TRUE(reported.contains("'USR=\"Music Shop\"'"));
   EXPECT_EQ(reported.count("'UPD1=1'"), 1);  // only the confirmed one

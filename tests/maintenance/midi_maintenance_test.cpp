@@ -6,6 +6,7 @@
 #include "link/serial/serial_line.h"
 #include "maintenance/dsp_update.h"
 #include "maintenance/external_program.h"
+#include "maintenance/maintenance.h"
 #include "maintenance/reinit_reboot.h"
 #include "shell/folders.h"
 #include "tests/link/link_fixture.h"
@@ -36,6 +37,12 @@ QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteAr
   if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner);
   return file.fileName();
 }
+
+// Keeps the lines that the board read at the end of a re-init empties from the field.
+class KeepingRecorder : public PanelRecorder {
+public:
+  void clearMessages() override {}
+};
 
 }  // namespace
 
@@ -68,7 +75,7 @@ protected:
   JackServer jack;
   LogCapture log;
   std::unique_ptr<SimProcess> sim;
-  PanelRecorder out;
+  KeepingRecorder out;
   Maintenance m{out};
   ScriptedQuestions questions;
   QString seen;
@@ -110,7 +117,7 @@ TEST_F(MidiMaintenanceTest, DspUpdateClosesThePortsRunsTheUpdaterAndFindsTheModu
 
   const QString reported = simLog();
   EXPECT_TRUE(reported.contains("DSP in USB DFU mode"));
-  EXPECT_FALSE(reported.contains("'UPD5=1'"));  // firmware 5.5 or newer
+  EXPECT_FALSE(reported.contains("SD-card update 5"));  // no "UPD5=1" for firmware 5.5 or newer
   EXPECT_TRUE(out.messages.contains("DreamDFU terminated."));
   EXPECT_TRUE(out.messages.contains("Re-Open MIDI Port(s)..."));
   EXPECT_FALSE(out.messages.contains("ERROR: MIDI Communication failed."));
@@ -126,7 +133,7 @@ TEST_F(MidiMaintenanceTest, ADspThatStaysInDfuModeEndsWithTheReconnectMessages) 
 
   EXPECT_FALSE(StartDspUpdate(m));
 
-  EXPECT_TRUE(simLog().contains("UPD5=1"));  // older firmware asks for it first
+  EXPECT_TRUE(simLog().contains("SD-card update 5"));  // older firmware sends "UPD5=1" first
   EXPECT_TRUE(out.messages.contains("ERROR: MIDI Communication failed."));
   EXPECT_TRUE(out.messages.contains("Please Re-Connect MIDI!"));
   EXPECT_FALSE(linkState().Connected);  // no one to choose a device here
@@ -147,7 +154,9 @@ TEST(ExternalProgram, AMissingOrNonExecutableUpdaterIsReportedNotRun) {
   for (const auto& c : cases) {
     out.messages.clear();
     EXPECT_FALSE(RunExternalAndWait(m, c.path, false)) << c.path.toStdString();
-    if (c.line) EXPECT_EQ(out.messages, QStringList{c.line});
+    if (c.line) {
+      EXPECT_EQ(out.messages, QStringList{c.line});
+    }
   }
   // A name with shell characters is a file name, never a command.
   const QString odd = writeScript(dir, "up;date", "exit 0");
