@@ -149,6 +149,21 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       QStringLiteral("dsp-version"),
       QStringLiteral("DSP version word for 8204?, hex (default 0112)."), QStringLiteral("HEX"));
 
+  const QCommandLineOption activatedFirmware(
+      QStringLiteral("activated-firmware"),
+      QStringLiteral("Firmware version reported by 254? after a firmware activation (8500= with the "
+                     "right sum). Default: the version does not change."),
+      QStringLiteral("VERSION"));
+  const QCommandLineOption dspUpdateMs(
+      QStringLiteral("dsp-update-ms"),
+      QStringLiteral("After UPD9=1 the DSP returns to MIDI mode by itself after MS milliseconds, as at "
+                     "the end of a DSP update. Default: only UPD9=0 or a reboot bring its ports back."),
+      QStringLiteral("MS"));
+  const QCommandLineOption refuse(
+      QStringLiteral("refuse"),
+      QStringLiteral("Answer every command named NAME (e.g. 8520, FIN, 8500) with ERR; may be repeated."),
+      QStringLiteral("NAME"));
+
   const QCommandLineOption seed(
       QStringLiteral("seed"),
       QStringLiteral("Seed for every random choice (faults, knob turns); fixed by default."),
@@ -205,12 +220,24 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
                      "side the simulator then ends."),
       QStringLiteral("N"));
 
+  const QCommandLineOption corruptStoredBlock(
+      QStringLiteral("corrupt-stored-block"),
+      QStringLiteral("Alter one byte of what an upload stores in flash block N (4096-byte blocks, "
+                     "0..1023; WFB=N or a SysEx write), as a flash cell that did not take. Only the "
+                     "first store there is spoilt unless --corrupt-stored-times says more."),
+      QStringLiteral("N"));
+  const QCommandLineOption corruptStoredTimes(
+      QStringLiteral("corrupt-stored-times"),
+      QStringLiteral("How many stores to --corrupt-stored-block are spoilt (default 1)."),
+      QStringLiteral("K"));
+
   parser.addOptions({serialLink, midi, api, rebootMs, baud, state, knobEvery, ackTimeout,
                      receiveTimeout, verbose, firmware, owner, fpgaDate, serialNumber, noShadow,
-                     scanType, scanVersion, finalized, dspVersion, seed, dropRate, corruptRate,
+                     scanType, scanVersion, finalized, dspVersion, activatedFirmware, dspUpdateMs,
+                     refuse, seed, dropRate, corruptRate,
                      nakRate, nakFirst, corruptFirstFrames, silentAfter, dropFirstReplies,
                      dropAckRate, corruptFirstUploads, stallUploadAfter, stallUploadMs,
-                     loseLinkAfter});
+                     loseLinkAfter, corruptStoredBlock, corruptStoredTimes});
 
   ParseResult result;
   const auto fail = [&result](const QString& message) {
@@ -321,6 +348,23 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     id.dspVersion = static_cast<std::uint16_t>(*version);
   }
 
+  if (parser.isSet(activatedFirmware)) {
+    static const QRegularExpression versionForm(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+    if (!versionForm.match(parser.value(activatedFirmware)).hasMatch())
+      return fail(QStringLiteral("--activated-firmware takes a version such as 5.60"));
+    options.activatedFirmware = parser.value(activatedFirmware);
+  }
+  if (parser.isSet(dspUpdateMs)) {
+    const auto ms = parseUnsigned(parser.value(dspUpdateMs), 10, 600000);
+    if (!ms) return fail(QStringLiteral("--dsp-update-ms takes milliseconds"));
+    options.dspUpdateMs = static_cast<int>(*ms);
+  }
+  for (const QString& name : parser.values(refuse)) {
+    static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    if (!nameForm.match(name).hasMatch()) return fail(QStringLiteral("--refuse takes a command name such as 8520"));
+    options.refused << name;
+  }
+
   FaultOptions& faults = options.faults;
   if (parser.isSet(seed)) {
     const auto value = parseUnsigned(parser.value(seed), 10, ~std::uint64_t{0});
@@ -369,6 +413,19 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     const auto ms = parseUnsigned(parser.value(stallUploadMs), 10, 600000);
     if (!ms || *ms == 0) return fail(QStringLiteral("--stall-upload-ms takes milliseconds (1 or more)"));
     faults.stallUploadMs = static_cast<int>(*ms);
+  }
+
+  if (parser.isSet(corruptStoredBlock)) {
+    const auto block = parseUnsigned(parser.value(corruptStoredBlock), 10, 1023);
+    if (!block) return fail(QStringLiteral("--corrupt-stored-block takes a flash block 0..1023"));
+    faults.corruptStoredBlock = static_cast<int>(*block);
+  }
+  if (parser.isSet(corruptStoredTimes)) {
+    if (!parser.isSet(corruptStoredBlock))
+      return fail(QStringLiteral("--corrupt-stored-times goes with --corrupt-stored-block"));
+    const auto times = parseUnsigned(parser.value(corruptStoredTimes), 10, 1000000000);
+    if (!times || *times == 0) return fail(QStringLiteral("--corrupt-stored-times takes a count (1 or more)"));
+    faults.corruptStoredTimes = static_cast<int>(*times);
   }
 
   result.action = ParseResult::Action::Run;
