@@ -34,6 +34,7 @@ UpdatePanel::UpdatePanel(Maintenance& maintenance, Questions* questions, QWidget
   connectControls();
   FormCreate();
   m_.setOutput(this);
+  m_.setQuestions(questions_);
   clock_.start();
   stateTimer.setInterval(kStateTimerMs);
   connect(&stateTimer, &QTimer::timeout, this, &UpdatePanel::updateControlStates);
@@ -45,6 +46,7 @@ UpdatePanel::UpdatePanel(Maintenance& maintenance, Questions* questions, QWidget
 UpdatePanel::~UpdatePanel() {
   stateTimer.stop();
   m_.setOutput(nullptr);
+  m_.setQuestions(nullptr);
   FormDestroy();
 }
 

@@ -106,7 +106,8 @@ private:
   void FormCreate();
   void FormDestroy();
   void BtnHelpPageClick();
-  void boardInfoClicked();
+  void updateMenuChosen(int line);
+  void sdCardMenuChosen(int line);
   void colourBusyLamp(bool busy);
   void showFinalizeLook(bool pending);
   // The bitmap buttons the state pass switches together ("Help" among them).

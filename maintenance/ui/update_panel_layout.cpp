@@ -1,7 +1,9 @@
 // The panel's controls: captions, hints and places.
 #include "editor/ui/lamp.h"
+#include "maintenance/sd_card_update.h"
 #include "maintenance/ui/message_field.h"
 #include "maintenance/ui/update_panel.h"
+#include "maintenance/update_menu.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,19 +183,11 @@ QWidget* UpdatePanel::buildUpdating() {
   grid->setContentsMargins(6, 4, 6, 4);
   grid->setVerticalSpacing(3);
 
-  updateMenu = menu("updateMenu",
-                    {QStringLiteral("Update via MIDI or FTDI Device..."), QStringLiteral("Firmware file"),
-                     QStringLiteral("EEPROM (Defaults) file"), QStringLiteral("FPGA (Sound Engine) file"),
-                     QStringLiteral("Scan Driver file"), QStringLiteral("WaveSet files"), QStringLiteral("Tapering files"),
-                     QStringLiteral("FIR Coefficient file"), QStringLiteral("Preset Block file"),
-                     QStringLiteral("DSP (by DreamDFU)")},
+  updateMenu = menu("updateMenu", updateMenuLines(),
                     QStringLiteral("Do update either via MIDI SysEx (slow - may take up to 10 minutes) or FTDI "
                                    "cable/device (takes up to 4 minutes)"),
                     box);
-  sdCardMenu = menu("sdCardMenu",
-                    {QStringLiteral("Update via SD Card..."), QStringLiteral("All (Firmware, FPGA, Scan Driver etc)"),
-                     QStringLiteral("Firmware/EEPROM"), QStringLiteral("FPGA, Scan Driver, Taperings, Wavesets"),
-                     QStringLiteral("Scan Driver"), QStringLiteral("EEPROM only"), QStringLiteral("Presets")},
+  sdCardMenu = menu("sdCardMenu", sdCardUpdateLines(),
                     QStringLiteral("Update via SD Card (Slot Adaptor required)"), box);
   useShadowCheckBox = new QCheckBox(QStringLiteral("Use Shadow DF"), box);
   useShadowCheckBox->setObjectName(QStringLiteral("useShadowCheckBox"));

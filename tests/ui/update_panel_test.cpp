@@ -411,6 +411,72 @@ private slots:
     QCOMPARE(summaries, 1);
   }
 
+  void updateMenuUploadsTheChosenFirmwareAndActivateTakesItOver() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString firmware = dir.filePath("firmware.bin");
+    {
+      QFile file(firmware);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(131072, '\x5A'));
+    }
+    SimProcess sim;
+    QVERIFY(sim.started());
+    QVERIFY(openSimulator(sim));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.updateMenu->isEnabled());
+
+    // A cancelled dialog: the warning, and the menu back on its title.
+    QTest::keyClick(panel.updateMenu, Qt::Key_Down);
+    QCOMPARE(questions.fileQuestions.size(), 1);
+    QCOMPARE(questions.fileQuestions[0].title, QString("Open Firmware Flash BIN File:"));
+    QCOMPARE(panel.messageField->lines().last(), QString("WARNING: Update failed or cancelled!"));
+    QCOMPARE(panel.updateMenu->currentIndex(), 0);
+    QVERIFY(!m.FirmwarePending);
+
+    questions.paths << firmware;
+    QTest::keyClick(panel.updateMenu, Qt::Key_Down);
+    const QStringList lines = panel.messageField->lines();
+    QVERIFY2(lines.contains("Firmware Update OK"), qPrintable(lines.join('|')));
+    QVERIFY(lines.contains("Click \"Activate\" to activate updates."));
+    QCOMPARE(lines.last(), QString("Done."));
+    QCOMPARE(panel.updateMenu->currentIndex(), 0);
+    QVERIFY(m.FirmwarePending);
+    QTRY_COMPARE(panel.finalizeButton->text(), QString("Activate"));
+    QVERIFY(panel.activatePendingLabel->isVisible());
+
+    // Activate: OK to the activation, then Cancel at the preset question.
+    questions.answers << Answer::Ok << Answer::Cancel;
+    QTest::mouseClick(panel.finalizeButton, Qt::LeftButton);
+    QCOMPARE(questions.messages.first(),
+             QString("Firmware/EEPROM not activated. Click OK to ReBoot Zarvox.5 and activate firmware."));
+    QVERIFY(!m.FirmwarePending);
+    QCOMPARE(panel.messageField->lines().last(), QString("Finalize cancelled."));
+    QTRY_COMPARE(panel.finalizeButton->text(), QString("Finalize"));
+    QVERIFY(!panel.activatePendingLabel->isVisible());
+  }
+
+  void sdCardMenuGoesBackToItsTitle() {
+    TempSettings store;
+    SimProcess sim;
+    QVERIFY(sim.started());
+    QVERIFY(openSimulator(sim));
+    linkState().Connected = true;
+    ScriptedQuestions questions;  // no answers: the confirmation is cancelled
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.sdCardMenu->isEnabled());
+    QTest::keyClick(panel.sdCardMenu, Qt::Key_End);
+    QCOMPARE(questions.messages,
+             QStringList{"Confirm Zarvox Update from SD card. Check Message field for further instructions."});
+    QCOMPARE(panel.sdCardMenu->currentIndex(), 0);
+  }
+
   void boardInfoWithoutALinkFails() {
     TempSettings store;
     Maintenance m;
