@@ -62,7 +62,11 @@ MainWindowStart createEditorWindow(ShellWindows& shell, Maintenance& maintenance
   };
   host.readIntSetting = [](const QString& name) { return readIntSetting(*openSettingsStore(), name); };
   host.writeIntSetting = [](const QString& name, int value) { openSettingsStore()->setValue(name, value); };
+  maintenance.deviceChooser = chooser.get();
   auto window = std::make_unique<EditorWindow>(std::move(host), std::move(chooser), std::move(questions));
+  // A reboot that does not come back closes the link the way the window's Close does.
+  MainWindow* shown = window.get();
+  maintenance.CloseLink = [shown] { shown->CloseLink(); };
   const bool loaded = window->editorFilesLoaded();
   return {std::move(window), loaded};
 }

@@ -1,5 +1,6 @@
 // zarvox5-configurator: the desktop program.
 #include "maintenance/maintenance.h"
+#include "maintenance/ui/update_panel_start.h"
 #include "shell/app/editor_window.h"
 #include "shell/app/program_start.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Zarvox.5 Configurator"));
   // The update and maintenance state of the run; the update panel shows it.
   Maintenance maintenance;
-  return runProgram(app, {[&maintenance](ShellWindows& shell) { return createEditorWindow(shell, maintenance); }, {}});
+  return runProgram(app, {[&maintenance](ShellWindows& shell) { return createEditorWindow(shell, maintenance); },
+                          [&maintenance](ShellWindows& shell) { return createUpdatePanel(shell, maintenance); }});
 }
