@@ -11,8 +11,9 @@ namespace zarvox::test {
 constexpr int kBlock = 4096;
 
 // Bytes `offset` .. offset + count of the data flash a stopped simulator wrote to its
-// --state file: 8 bytes of magic, the format version and the three section sizes
-// (little-endian), then the parameters, the EEPROM and the flash. Empty when unreadable.
+// --state file: 8 bytes of magic, the format version and the section sizes (three in
+// format 1, five from format 2 on; little-endian), then the parameters, the EEPROM and
+// the flash. Empty when unreadable.
 inline QByteArray flashInStateFile(const QString& path, qint64 offset, qint64 count) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -23,7 +24,10 @@ inline QByteArray flashInStateFile(const QString& path, qint64 offset, qint64 co
     for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(data[at + i]);
     return qint64(v);
   };
-  const qint64 flashStart = 24 + u32(12) + u32(16);
+  const qint64 sections = u32(8) >= 2 ? 5 : 3;
+  const qint64 header = 12 + 4 * sections;
+  if (data.size() < header) return {};
+  const qint64 flashStart = header + u32(12) + u32(16);
   if (offset + count > u32(20)) return {};
   return data.mid(flashStart + offset, count);
 }
