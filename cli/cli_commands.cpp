@@ -2,6 +2,7 @@
 
 #include "cli/board_commands.h"
 #include "cli/editor_commands.h"
+#include "cli/upload_command.h"
 
 #include "link/base/link_state.h"
 #include "link/base/wait.h"
@@ -136,6 +137,7 @@ const QList<CliCommand>& cliCommands() {
       {"set-group", "N -i FILE", "send the values that FILE (CSV as get-all writes it) holds for the group of N", 1, 1, CliCommand::Input, true, runSetGroup},
       {"board-info", "", "read the board information: owner, serial, versions, finalized and shadow flash", 0, 0, CliCommand::NoFile, true, runBoardInfo},
       {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true, runStoreGroup},
+      {"upload", "FILE --block N [--length L] [--verify]", "upload FILE to the flash from block N in 4096-byte blocks, print its checksum", 1, 1, CliCommand::NoFile, true, runUpload},
   };
   return commands;
 }

@@ -2,6 +2,7 @@
 #include "cli/cli_chooser.h"
 #include "cli/cli_commands.h"
 #include "cli/stderr_log.h"
+#include "cli/upload_command.h"
 #include "link/base/link_state.h"
 #include "link/command_layer.h"
 #include "link/midi_port_management.h"
@@ -29,6 +30,9 @@ QString toolHelp() {
       "  --log                 print the program's log lines to stderr\n"
       "  -o FILE               the file to write (flash-block, eeprom, get-all)\n"
       "  -i FILE               the file to read (set-group)\n"
+      "  --block N             upload: the first flash block (0 to 1023) the file goes to\n"
+      "  --length L            upload over MIDI: the bytes of each block the module stores (1 to 4096, default 4096)\n"
+      "  --verify              upload: read every written block back; a differing block is sent once more"
       "  -h, --help            this text; 'zarvox5-cli COMMAND --help' for one command\n"
       "\nExit codes: 0 success, 1 failure (reason on stderr), 2 wrong arguments.\n");
   return text;
@@ -53,7 +57,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption outOpt(QStringLiteral("o"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption inOpt(QStringLiteral("i"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-  parser.addOptions({serialOpt, midiOpt, logOpt, outOpt, inOpt, helpOpt});
+  const QCommandLineOption blockOpt(QStringLiteral("block"), QString(), QStringLiteral("N"));
+  const QCommandLineOption lengthOpt(QStringLiteral("length"), QString(), QStringLiteral("L"));
+  const QCommandLineOption verifyOpt(QStringLiteral("verify"));
+  parser.addOptions({serialOpt, midiOpt, logOpt, outOpt, inOpt, helpOpt, blockOpt, lengthOpt, verifyOpt});
   if (!parser.parse(app.arguments())) return usage(parser.errorText());
 
   QStringList args = parser.positionalArguments();
@@ -82,6 +89,21 @@ int main(int argc, char** argv) {
                                                     : QStringLiteral("%1 reads no file").arg(command->name));
   const QString file = parser.value(command->file == CliCommand::Input ? inOpt : outOpt);
   if (parser.isSet(serialOpt) && parser.isSet(midiOpt)) return usage(QStringLiteral("use --serial or --midi, not both"));
+  const bool uploadOptionGiven = parser.isSet(blockOpt) || parser.isSet(lengthOpt) || parser.isSet(verifyOpt);
+  if (command->run == runUpload) {
+    UploadOptions& upload = uploadOptions();
+    bool ok = false;
+    upload.block = parser.value(blockOpt).toInt(&ok);
+    if (!ok || upload.block < 0 || upload.block > 1023) return usage(QStringLiteral("upload needs --block N, N from 0 to 1023"));
+    if (parser.isSet(lengthOpt)) {
+      if (parser.isSet(serialOpt)) return usage(QStringLiteral("--length is for uploads over MIDI; the serial link stores whole blocks"));
+      upload.length = parser.value(lengthOpt).toInt(&ok);
+      if (!ok || upload.length < 1 || upload.length > 4096) return usage(QStringLiteral("--length takes 1 to 4096"));
+    }
+    upload.verify = parser.isSet(verifyOpt);
+  } else if (uploadOptionGiven) {
+    return usage(QStringLiteral("--block, --length and --verify go with upload only"));
+  }
 
   StderrLog stderrLog;
   if (parser.isSet(logOpt)) AttachLogView(&stderrLog);

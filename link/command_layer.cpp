@@ -111,10 +111,9 @@ int readTimeoutMs(int count) { return count * 25 + 150; }
 
 }  // namespace
 
-bool LastSysExStatusFailed() {
-  const int status = linkState().SysExStatus.load(std::memory_order_relaxed);
-  return status >= 0 && (status & kStatusErrorBits) != 0;
-}
+bool SysExStatusFailed(int status) { return status >= 0 && (status & kStatusErrorBits) != 0; }
+
+bool LastSysExStatusFailed() { return SysExStatusFailed(linkState().SysExStatus.load(std::memory_order_relaxed)); }
 
 int ReadParamBlock(int first, int count) {
   auto& s = linkState();

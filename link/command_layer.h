@@ -33,6 +33,8 @@ bool SetParam(int param, int value, int timeoutMs, QString& reply);
 int ReadParamBlock(int first, int count);
 // True when the module's status reply to the last MIDI request carried an error bit.
 bool LastSysExStatusFailed();
+// True when a status byte (-1: none) carries an error bit: CmdErr, FlashErr, ConfErr, UpdateErr.
+bool SysExStatusFailed(int status);
 bool ReadFlashBlock(int block);
 bool ReadEepromImage();
 bool VerifyLink(int retries);

@@ -34,6 +34,8 @@ public:
   // The "New User Name" field: what finalize sends as the owner's name.
   QString newUserName = QStringLiteral("Meridane");
   bool finalizedLamp = false;
+  // Uploads read each written block back and send a differing one again (off by default).
+  bool verifyUploads = false;
 
 private:
   SilentPanelOutput silent_;

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
 
   const ActivityLog log(options.verbose);
   ModuleState state(options.identity, options.faults.seed);
+  if (options.faults.corruptStoredBlock >= 0)
+    state.setFaultyWriteBlock(options.faults.corruptStoredBlock, options.faults.corruptStoredTimes);
   std::optional<StateFile> stateFile;
   if (!options.statePath.isEmpty()) {
     stateFile.emplace(options.statePath, state, log);

@@ -102,7 +102,24 @@ void ModuleState::writeFlash(std::size_t offset, const std::uint8_t* data, std::
   assert(offset <= kFlashSize && count <= kFlashSize - offset);
   std::lock_guard lock(mutex_);
   std::copy(data, data + count, contents_.flash.begin() + static_cast<std::ptrdiff_t>(offset));
+  if (faultyWritesLeft_ > 0) {
+    const std::size_t blockStart = static_cast<std::size_t>(faultyWriteBlock_) * kWriteBlockSize;
+    const std::size_t from = std::max(offset, blockStart);
+    const std::size_t to = std::min(offset + count, blockStart + kWriteBlockSize);
+    if (from < to) {
+      // The middle of what was written there; a non-zero mask, so the byte always differs.
+      contents_.flash[from + (to - from) / 2] ^= 0x5A;
+      --faultyWritesLeft_;
+    }
+  }
   ++revision_;
+}
+
+void ModuleState::setFaultyWriteBlock(int block, int times) {
+  assert(block >= 0 && block < kWriteBlockCount);
+  std::lock_guard lock(mutex_);
+  faultyWriteBlock_ = block;
+  faultyWritesLeft_ = times;
 }
 
 std::vector<std::uint8_t> ModuleState::eeprom() const {

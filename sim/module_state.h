@@ -53,6 +53,9 @@ public:
   // Any stretch of the flash; the caller keeps it inside kFlashSize.
   std::vector<std::uint8_t> flash(std::size_t offset, std::size_t count) const;
   void writeFlash(std::size_t offset, const std::uint8_t* data, std::size_t count);
+  // The first `times` writes into write block `block` keep one byte altered, as a flash
+  // cell that did not take (--corrupt-stored-block); later writes there are whole.
+  void setFaultyWriteBlock(int block, int times);
   std::vector<std::uint8_t> eeprom() const;
 
   // Moves one of the upper drawbars to a different position and stores it.
@@ -72,6 +75,8 @@ private:
   SeededRandom knobRandom_;
   Contents contents_;
   std::uint64_t revision_ = 0;
+  int faultyWriteBlock_ = -1;
+  int faultyWritesLeft_ = 0;
 };
 
 }  // namespace zarvox::sim

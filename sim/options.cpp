@@ -205,12 +205,23 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
                      "side the simulator then ends."),
       QStringLiteral("N"));
 
+  const QCommandLineOption corruptStoredBlock(
+      QStringLiteral("corrupt-stored-block"),
+      QStringLiteral("Alter one byte of what an upload stores in flash block N (4096-byte blocks, "
+                     "0..1023; WFB=N or a SysEx write), as a flash cell that did not take. Only the "
+                     "first store there is spoilt unless --corrupt-stored-times says more."),
+      QStringLiteral("N"));
+  const QCommandLineOption corruptStoredTimes(
+      QStringLiteral("corrupt-stored-times"),
+      QStringLiteral("How many stores to --corrupt-stored-block are spoilt (default 1)."),
+      QStringLiteral("K"));
+
   parser.addOptions({serialLink, midi, api, rebootMs, baud, state, knobEvery, ackTimeout,
                      receiveTimeout, verbose, firmware, owner, fpgaDate, serialNumber, noShadow,
                      scanType, scanVersion, finalized, dspVersion, seed, dropRate, corruptRate,
                      nakRate, nakFirst, corruptFirstFrames, silentAfter, dropFirstReplies,
                      dropAckRate, corruptFirstUploads, stallUploadAfter, stallUploadMs,
-                     loseLinkAfter});
+                     loseLinkAfter, corruptStoredBlock, corruptStoredTimes});
 
   ParseResult result;
   const auto fail = [&result](const QString& message) {
@@ -369,6 +380,19 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     const auto ms = parseUnsigned(parser.value(stallUploadMs), 10, 600000);
     if (!ms || *ms == 0) return fail(QStringLiteral("--stall-upload-ms takes milliseconds (1 or more)"));
     faults.stallUploadMs = static_cast<int>(*ms);
+  }
+
+  if (parser.isSet(corruptStoredBlock)) {
+    const auto block = parseUnsigned(parser.value(corruptStoredBlock), 10, 1023);
+    if (!block) return fail(QStringLiteral("--corrupt-stored-block takes a flash block 0..1023"));
+    faults.corruptStoredBlock = static_cast<int>(*block);
+  }
+  if (parser.isSet(corruptStoredTimes)) {
+    if (!parser.isSet(corruptStoredBlock))
+      return fail(QStringLiteral("--corrupt-stored-times goes with --corrupt-stored-block"));
+    const auto times = parseUnsigned(parser.value(corruptStoredTimes), 10, 1000000000);
+    if (!times || *times == 0) return fail(QStringLiteral("--corrupt-stored-times takes a count (1 or more)"));
+    faults.corruptStoredTimes = static_cast<int>(*times);
   }
 
   result.action = ParseResult::Action::Run;

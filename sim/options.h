@@ -36,6 +36,10 @@ struct FaultOptions {
   // After this many upload data bytes received in total (negative: never), the serial
   // link closes as if the cable were pulled.
   std::int64_t loseLinkAfter = -1;
+  // Flash write block (negative: none) whose first corruptStoredTimes stores keep one
+  // byte altered, over either link.
+  int corruptStoredBlock = -1;
+  int corruptStoredTimes = 1;
   // The links' common silence; made by main() from silentAfter before any link starts.
   std::shared_ptr<LinkSilence> silence;
 };

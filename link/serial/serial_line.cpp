@@ -28,6 +28,11 @@ void SendByte(uint8_t byte) {
   if (auto* dev = openDevice()) dev->write(QByteArray(1, static_cast<char>(byte)));
 }
 
+void SendBytes(const uint8_t* bytes, int count) {
+  if (count <= 0) return;
+  if (auto* dev = openDevice()) dev->write(QByteArray(reinterpret_cast<const char*>(bytes), count));
+}
+
 bool ReadByte(int timeoutMs, uint8_t& byte) {
   byte = 0;
   const Deadline deadline(timeoutMs);

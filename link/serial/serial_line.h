@@ -11,6 +11,8 @@ constexpr uint8_t kPrompt = '>';
 
 // Single bytes with a time-out; these block on the device and run no events.
 void SendByte(uint8_t byte);
+// The same bytes as SendByte one after another, in one write.
+void SendBytes(const uint8_t* bytes, int count);
 bool ReadByte(int timeoutMs, uint8_t& byte);
 
 // The attached cables (and named ports), at most 16 rows, into linkState().FtdiDevices.

@@ -3,6 +3,7 @@
 #include "link/base/link_state.h"
 #include "link/base/log.h"
 #include "link/base/ui_dispatch.h"
+#include "link/base/wait.h"
 #include "link/midi/midi_port_checks.h"
 #include "link/midi/midi_ports.h"
 
@@ -266,6 +267,22 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
   const bool result = arrived();
   if (warn && !result) LogLine(QStringLiteral("### WARNING: SysEx Response Timeout!"));
   return result;
+}
+
+int WaitSysExStatus(int timeoutMs, bool warn) {
+  auto& s = linkState();
+  const Deadline deadline(timeoutMs);
+  for (;;) {
+    // Cleared before the status is looked at: a status stored after the look raises the
+    // flag after it too, so the wait below still ends on it.
+    s.SysExReplyArrived.store(false, std::memory_order_release);
+    const int status = s.SysExStatus.load(std::memory_order_acquire);
+    if (status >= 0) return status;
+    if (deadline.remaining() == 0 || !s.MidiOpen) break;
+    WaitSysExReply(deadline.remaining(), false);
+  }
+  if (warn) LogLine(QStringLiteral("### WARNING: SysEx Response Timeout!"));
+  return -1;
 }
 
 }  // namespace zarvox

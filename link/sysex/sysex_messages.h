@@ -56,6 +56,9 @@ void ParseSysExReply(int port, const QByteArray& message);
 
 // Waits for the next recognised reply while user-interface events run.
 bool WaitSysExReply(int timeoutMs, bool warn);
+// Waits like WaitSysExReply, but only a status reply (one since the last request, or one
+// that comes in the time) ends it; other replies are let pass. The status byte, or -1.
+int WaitSysExStatus(int timeoutMs, bool warn);
 // Ends the running waits early so they look at the reply flag and the link again.
 void WakeSysExWaits();
 

@@ -51,6 +51,11 @@ TEST(Cli, WrongArgumentsGiveTheUsageAndExitCodeTwo) {
       {"cmd", "254?", "-o", "x.bin"},
       {"--serial", "/dev/null", "--midi", "Zarvox", "get", "1000"},
       {"--bogus", "get", "1000"},
+      {"upload", "x.bin"},                                   // no --block
+      {"upload", "x.bin", "--block", "1024"},                // no such block
+      {"upload", "x.bin", "--block", "1", "--length", "0"},  // nothing to store
+      {"--serial", "/dev/null", "upload", "x.bin", "--block", "1", "--length", "512"},
+      {"get", "1000", "--verify"},
   };
   for (const auto& args : cases) {
     const CliRun r = runCli(args);
@@ -206,6 +211,49 @@ TEST_P(CliLinkTest, ModuleRefusalsEndWithExitCodeOne) {
     EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << r.out.toStdString();
     EXPECT_TRUE(r.err.startsWith("zarvox5-cli: ")) << r.err.toStdString();
   }
+}
+
+TEST_P(CliLinkTest, UploadPrintsTheChecksumAndTheBlocksHoldTheFile) {
+  QByteArray data(131072, '\0');
+  for (int i = 0; i < data.size(); ++i) data[i] = char((i * 131 + i / 4096) & 0xFF);
+  const QString path = dir.filePath("firmware.bin");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+  f.close();
+  unsigned sum = 0;
+  for (char b : data) sum += uint8_t(b);
+
+  CliRun r = cli({"upload", path, "--block", "992"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), QStringLiteral("Checksum: %1").arg(sum & 0xFFFF));
+  // Flash reads come in 512-byte units: upload block 992 begins with unit 7936.
+  for (const int unit : {7936, 8191}) {
+    const QString part = dir.filePath("part.bin");
+    ASSERT_EQ(cli({"flash-block", QString::number(unit), "-o", part}).exitCode, 0);
+    EXPECT_EQ(readFile(part), data.mid((unit - 7936) * 512, 512)) << unit;
+  }
+
+  r = cli({"upload", dir.filePath("missing.bin"), "--block", "992", "--verify"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("ERROR: Cannot upload file " + dir.filePath("missing.bin"))) << r.err.toStdString();
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+
+TEST_P(CliLinkTest, UploadWithVerifySendsAFlashBlockThatDidNotTakeAgain) {
+  sim.reset();
+  sim = std::make_unique<SimProcess>(QStringList{"--midi", "--corrupt-stored-block", "11"});
+  ASSERT_TRUE(sim->started());
+  const QString path = dir.filePath("data.bin");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(3 * 4096, '\x5A'));
+  f.close();
+
+  const CliRun r = cli({"--log", "upload", path, "--block", "10", "--verify"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("# WARNING: Block #11 differs from the file, sending it again")) << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), QStringLiteral("Checksum: %1").arg((3 * 4096 * 0x5A) & 0xFFFF));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLinks, CliLinkTest, ::testing::Values(true, false),

@@ -173,7 +173,8 @@ TEST(SimLifecycle, HelpNamesEveryOptionAndBadValuesAreRefused) {
         "--owner", "--fpga-date", "--serial-number", "--no-shadow", "--scan-type", "--scan-version",
         "--finalized", "--dsp-version", "--seed", "--drop-rate", "--corrupt-rate", "--nak-rate",
         "--nak-first", "--corrupt-first-frames", "--silent-after", "--receive-timeout", "--drop-ack-rate",
-        "--corrupt-first-uploads", "--stall-upload-after", "--stall-upload-ms", "--lose-link-after"})
+        "--corrupt-first-uploads", "--stall-upload-after", "--stall-upload-ms", "--lose-link-after",
+        "--corrupt-stored-block", "--corrupt-stored-times"})
     EXPECT_TRUE(text.contains(option)) << option;
 
   QTemporaryDir dir;
@@ -184,7 +185,10 @@ TEST(SimLifecycle, HelpNamesEveryOptionAndBadValuesAreRefused) {
                              {"--receive-timeout", "0"},  {"--drop-ack-rate", "-0.1"},
                              {"--corrupt-first-uploads", "x"}, {"--lose-link-after", "0"},
                              {"--stall-upload-ms", "100"},  // without --stall-upload-after
-                             {"--stall-upload-after", "10", "--stall-upload-ms", "0"}};
+                             {"--stall-upload-after", "10", "--stall-upload-ms", "0"},
+                             {"--corrupt-stored-block", "1024"},
+                             {"--corrupt-stored-times", "2"},  // without --corrupt-stored-block
+                             {"--corrupt-stored-block", "3", "--corrupt-stored-times", "0"}};
   for (const QStringList& args : bad) {
     SCOPED_TRACE(args.join(' ').toStdString());
     QProcess sim;

@@ -103,5 +103,31 @@ TEST(SimUploadFaults, LoseLinkAfterPullsTheCableMidBlock) {
   EXPECT_EQ(link.sim.waitForExit(5000), 0);
 }
 
+TEST(SimUploadFaults, CorruptStoredBlockSpoilsItsFirstStoresOnly) {
+  const struct {
+    QStringList args;
+    int spoiltStores;
+  } cases[] = {{{"--corrupt-stored-block", "5"}, 1}, {{"--corrupt-stored-block", "5", "--corrupt-stored-times", "2"}, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SimLink link(c.args);
+    ASSERT_TRUE(link.ready());
+    const QByteArray image = uploadImage(12);
+    // Another block takes the same data whole and uses up none of the faulty stores.
+    ASSERT_EQ(uploadBlock(link.term, image).answer, ">");
+    ASSERT_EQ(link.term.command("WFB=4"), "4\r\n>");
+    EXPECT_EQ(readFlash(link.term, 4), image);
+    for (int store = 0; store < c.spoiltStores + 1; ++store) {
+      // The store answers as usual: only reading the block back shows the fault.
+      ASSERT_EQ(link.term.command("WFB=5"), "5\r\n>");
+      const QByteArray stored = readFlash(link.term, 5);
+      ASSERT_EQ(stored.size(), image.size());
+      int differing = 0;
+      for (int i = 0; i < image.size(); ++i) differing += stored[i] != image[i] ? 1 : 0;
+      EXPECT_EQ(differing, store < c.spoiltStores ? 1 : 0) << "store " << store;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarvox::test
