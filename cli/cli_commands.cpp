@@ -3,6 +3,8 @@
 #include "cli/board_commands.h"
 #include "cli/editor_commands.h"
 #include "cli/upload_command.h"
+#include "cli/maintenance_commands.h"
+#include "cli/update_command.h"
 
 #include "link/base/link_state.h"
 #include "link/base/wait.h"
@@ -138,6 +140,15 @@ const QList<CliCommand>& cliCommands() {
       {"board-info", "", "read the board information: owner, serial, versions, finalized and shadow flash", 0, 0, CliCommand::NoFile, true, runBoardInfo},
       {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true, runStoreGroup},
       {"upload", "FILE --block N [--length L] [--verify]", "upload FILE to the flash from block N in 4096-byte blocks, print its checksum", 1, 1, CliCommand::NoFile, true, runUpload},
+      {"update", "KIND FILE [KIND FILE ...] [--no-shadow] [--verify] [--activate]", "upload update files by kind (firmware, eeprom, fpga, scan, wavesets, taperings, fir, presets) in order, stopping at the first failure; --activate activates when all worked", 1, 99, CliCommand::NoFile, true, runUpdate},
+      {"activate", "", "activate what this run uploaded (nothing survives a run: use 'update ... --activate')", 0, 0, CliCommand::NoFile, true, runActivate},
+      {"reinit", "", "reload the module's board defaults (RPE=0, RLD=1) and read the board information", 0, 0, CliCommand::NoFile, true, runReInit},
+      {"reboot", "", "restart the module (RST=1), wait for it, read the board information", 0, 0, CliCommand::NoFile, true, runReboot},
+      {"finalize", "[--name NAME] [--init-presets] [--yes]", "send the owner name (default: the current one), mark the board finalized; --init-presets also initialises the presets", 0, 0, CliCommand::NoFile, true, runFinalize},
+      {"sd-update", "LINE", "update from the module's SD card: 1 all, 2 firmware/EEPROM, 3 FPGA/scan/tapering/wavesets, 4 scan driver, 5 EEPROM, 6 presets (asks; --yes confirms)", 1, 1, CliCommand::NoFile, true, runSdUpdate},
+      {"send-zudiriza", "FILE", "send a ZudiRiza file for the module to run until its next restart (serial link only)", 1, 1, CliCommand::NoFile, true, runSendZudiRiza},
+      {"dsp-update", "[--updater PATH]", "put the DSP into USB DFU mode, run the DSP updater and wait for it, reconnect, re-init", 0, 0, CliCommand::NoFile, true, runDspUpdate},
+      {"dsp-cancel", "", "reset the DSP to MIDI USB mode (UPD9=0; serial link only)", 0, 0, CliCommand::NoFile, true, runDspCancel},
   };
   return commands;
 }

@@ -2,6 +2,7 @@
 
 #include "maintenance/panel_output.h"
 
+#include <algorithm>
 #include <cstdio>
 
 // The panel's message lines on the terminal: errors and warnings on stderr, the rest on
@@ -17,9 +18,24 @@ public:
   }
   void clearMessages() override {}
   void showBusy(bool) override {}
-  void setProgressMaximum(int) override {}
-  void setProgress(int) override {}
+  // Progress of long work on stderr, in steps of a tenth.
+  void setProgressMaximum(int maximum) override {
+    maximum_ = maximum;
+    shownTenths_ = 0;
+  }
+  void setProgress(int position) override {
+    if (maximum_ <= 0 || position <= 0) return;
+    const int tenths = int(qint64(position) * 10 / maximum_);
+    if (tenths <= shownTenths_) return;
+    shownTenths_ = tenths;
+    std::fprintf(stderr, "progress: %d%%\n", std::min(tenths, 10) * 10);
+    std::fflush(stderr);
+  }
   void showBoardFields(const zarvox::BoardFields&) override {}
   void showFinalized(bool) override {}
   void showNewUserName(const QString&) override {}
+
+private:
+  int maximum_ = 0;
+  int shownTenths_ = 0;
 };

@@ -1,12 +1,18 @@
 // zarvox5-cli: the module's operations from a shell, over the serial cable or MIDI.
 #include "cli/cli_chooser.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
 #include "cli/stderr_log.h"
 #include "cli/upload_command.h"
 #include "link/base/link_state.h"
 #include "link/command_layer.h"
 #include "link/midi_port_management.h"
 #include "link/serial/serial_line.h"
+#include "shell/folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,7 +38,13 @@ QString toolHelp() {
       "  -i FILE               the file to read (set-group)\n"
       "  --block N             upload: the first flash block (0 to 1023) the file goes to\n"
       "  --length L            upload over MIDI: the bytes of each block the module stores (1 to 4096, default 4096)\n"
-      "  --verify              upload: read every written block back; a differing block is sent once more"
+      "  --verify              upload, update: read every written block back; a differing block is sent once more\n"
+      "  --updates DIR         the updates folder: a FILE without a folder is taken from it\n"
+      "                        (default: the program's updates/ folder)\n"
+      "  --yes                 answer every question with Yes or OK (without it and without a\n"
+      "                        terminal, questions are answered Cancel or No)\n"
+      "  --no-shadow, --verify, --activate   (update)  --name, --init-presets   (finalize)\n"
+      "  --updater PATH        (dsp-update) the DSP updater program\n"
       "  -h, --help            this text; 'zarvox5-cli COMMAND --help' for one command\n"
       "\nExit codes: 0 success, 1 failure (reason on stderr), 2 wrong arguments.\n");
   return text;
@@ -59,8 +71,16 @@ int main(int argc, char** argv) {
   const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
   const QCommandLineOption blockOpt(QStringLiteral("block"), QString(), QStringLiteral("N"));
   const QCommandLineOption lengthOpt(QStringLiteral("length"), QString(), QStringLiteral("L"));
+  const QCommandLineOption updatesOpt(QStringLiteral("updates"), QString(), QStringLiteral("DIR"));
+  const QCommandLineOption yesOpt(QStringLiteral("yes"));
+  const QCommandLineOption nameOpt(QStringLiteral("name"), QString(), QStringLiteral("NAME"));
+  const QCommandLineOption initPresetsOpt(QStringLiteral("init-presets"));
+  const QCommandLineOption noShadowOpt(QStringLiteral("no-shadow"));
   const QCommandLineOption verifyOpt(QStringLiteral("verify"));
-  parser.addOptions({serialOpt, midiOpt, logOpt, outOpt, inOpt, helpOpt, blockOpt, lengthOpt, verifyOpt});
+  const QCommandLineOption activateOpt(QStringLiteral("activate"));
+  const QCommandLineOption updaterOpt(QStringLiteral("updater"), QString(), QStringLiteral("PATH"));
+  parser.addOptions({serialOpt, midiOpt, logOpt, outOpt, inOpt, helpOpt, updatesOpt, yesOpt, nameOpt, initPresetsOpt,
+                     noShadowOpt, verifyOpt, activateOpt, updaterOpt, blockOpt, lengthOpt});
   if (!parser.parse(app.arguments())) return usage(parser.errorText());
 
   QStringList args = parser.positionalArguments();
@@ -89,7 +109,7 @@ int main(int argc, char** argv) {
                                                     : QStringLiteral("%1 reads no file").arg(command->name));
   const QString file = parser.value(command->file == CliCommand::Input ? inOpt : outOpt);
   if (parser.isSet(serialOpt) && parser.isSet(midiOpt)) return usage(QStringLiteral("use --serial or --midi, not both"));
-  const bool uploadOptionGiven = parser.isSet(blockOpt) || parser.isSet(lengthOpt) || parser.isSet(verifyOpt);
+  const bool uploadOptionGiven = parser.isSet(blockOpt) || parser.isSet(lengthOpt);
   if (command->run == runUpload) {
     UploadOptions& upload = uploadOptions();
     bool ok = false;
@@ -102,7 +122,33 @@ int main(int argc, char** argv) {
     }
     upload.verify = parser.isSet(verifyOpt);
   } else if (uploadOptionGiven) {
-    return usage(QStringLiteral("--block, --length and --verify go with upload only"));
+    return usage(QStringLiteral("--block and --length go with upload only"));
+  }
+  // The options that belong to one command only.
+  const std::map<QString, std::pair<const QCommandLineOption*, QStringList>> ownOptions = {
+      {QStringLiteral("--name"), {&nameOpt, {QStringLiteral("finalize")}}},
+      {QStringLiteral("--init-presets"), {&initPresetsOpt, {QStringLiteral("finalize")}}},
+      {QStringLiteral("--no-shadow"), {&noShadowOpt, {QStringLiteral("update")}}},
+      {QStringLiteral("--verify"), {&verifyOpt, {QStringLiteral("update"), QStringLiteral("upload")}}},
+      {QStringLiteral("--activate"), {&activateOpt, {QStringLiteral("update")}}},
+      {QStringLiteral("--updater"), {&updaterOpt, {QStringLiteral("dsp-update")}}},
+  };
+  for (const auto& [flag, owner] : ownOptions)
+    if (parser.isSet(*owner.first) && !owner.second.contains(command->name))
+      return usage(QStringLiteral("%1 belongs to %2").arg(flag, owner.second.join(QStringLiteral(", "))));
+  CliOptions& options = cliOptions();
+  options.yes = parser.isSet(yesOpt);
+  options.nameSet = parser.isSet(nameOpt);
+  options.name = parser.value(nameOpt);
+  options.initPresets = parser.isSet(initPresetsOpt);
+  options.noShadow = parser.isSet(noShadowOpt);
+  options.verify = parser.isSet(verifyOpt);
+  options.activate = parser.isSet(activateOpt);
+  options.updater = parser.value(updaterOpt);
+  if (parser.isSet(updatesOpt)) {
+    const QString dir = parser.value(updatesOpt);
+    if (!QFileInfo(dir).isDir()) return cliFail(QStringLiteral("--updates: no folder ") + dir);
+    folders().UpdatesFolder = QDir(dir).absolutePath() + u'/';
   }
 
   StderrLog stderrLog;

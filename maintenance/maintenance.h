@@ -4,8 +4,12 @@
 #include "maintenance/panel_output.h"
 
 #include <QString>
+#include <functional>
 
 namespace zarvox {
+
+class DeviceChooser;
+class Questions;
 
 // The update and maintenance state of the running program: the board information, the
 // panel's busy state and fields, and where the operations show their lines. The panel
@@ -13,8 +17,8 @@ namespace zarvox {
 class Maintenance {
 public:
   // Shows nothing until an output is attached.
-  Maintenance() = default;
-  explicit Maintenance(PanelOutput& output) : output_(&output) {}
+  Maintenance();
+  explicit Maintenance(PanelOutput& output);
   Maintenance(const Maintenance&) = delete;
   Maintenance& operator=(const Maintenance&) = delete;
 
@@ -29,6 +33,28 @@ public:
   // A line of the panel's message field.
   void addMessage(const QString& line) { output_->addMessage(line); }
 
+  // How the operations ask the person; without one every question is cancelled.
+  Questions& questions();
+  void setQuestions(Questions* questions) { questions_ = questions; }
+
+  // Ends the link when a resync after a reboot fails: the main window's close sequence in
+  // the program; the closing commands and the flags alone where no window exists.
+  std::function<void()> CloseLink;
+  // Asked for a new connection when the module is lost after a DSP update; none: no reconnect.
+  DeviceChooser* deviceChooser = nullptr;
+
+  // Uploads that wait for ActivateUpdate, and the checksums the module must confirm (-1: none).
+  bool FirmwarePending = false;
+  bool EepromPending = false;
+  bool FpgaPending = false;
+  int FirmwareChecksum = -1;
+  int EepromChecksum = -1;
+  int FpgaChecksum = -1;
+  int LastUploadChecksum = -1;
+  bool anyPending() const { return FirmwarePending || EepromPending || FpgaPending; }
+  // A script that fails leaves nothing to activate.
+  void clearPending();
+
   t_BoardInfo BoardInfo;
   BoardFields fields;
   // The "New User Name" field: what finalize sends as the owner's name.
@@ -40,6 +66,7 @@ public:
 private:
   SilentPanelOutput silent_;
   PanelOutput* output_ = &silent_;
+  Questions* questions_ = nullptr;
   bool busy_ = false;
 };
 

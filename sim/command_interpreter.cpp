@@ -43,6 +43,12 @@ void CommandInterpreter::addCommand(std::string_view name, NamedCommand command)
   commands_[upper(name)] = std::move(command);
 }
 
+void CommandInterpreter::addSetter(std::string_view name, SetHandler set) {
+  commands_[upper(name)].set = std::move(set);
+}
+
+void CommandInterpreter::refuse(std::string_view name) { refused_.push_back(upper(name)); }
+
 std::optional<std::uint32_t> CommandInterpreter::parseDecimal(std::string_view text, std::uint32_t max) {
   if (!allDigits(text)) return std::nullopt;
   std::uint64_t value = 0;
@@ -64,14 +70,15 @@ void CommandInterpreter::addBoardQueries() {
   const auto fixed = [this](std::string_view name, std::string text) {
     addCommand(name, {[text] { return Reply::line(text); }, {}});
   };
-  fixed("254", id.firmwareText().toStdString());
-  fixed("9990", "[OWNER: " + id.owner.toStdString() + "]");
+  // What finalize and a firmware activation change is read from the board each time.
+  addCommand("254", {[this] { return Reply::line(state_.board().firmwareVersion + " Zarvox.5"); }, {}});
+  addCommand("9990", {[this] { return Reply::line("[OWNER: " + state_.board().owner + "]"); }, {}});
+  addCommand("9940", {[this] { return Reply::line(state_.board().finalized ? "1" : "0"); }, {}});
   fixed("3", std::to_string(id.fpgaDate));
   fixed("242", std::to_string(id.serialNumber));
   fixed("8529", id.shadowFlash ? "1" : "ERR no shadow flash");
   fixed("8500", std::to_string(id.scanType));
   fixed("8501", std::to_string(id.scanVersion));
-  fixed("9940", id.finalized ? "1" : "0");
   fixed("8204", std::to_string(id.dspVersion));
 }
 
@@ -112,6 +119,7 @@ Reply CommandInterpreter::execute(std::string_view line) {
     return Reply::error("unknown command");
   }
 
+  if (std::find(refused_.begin(), refused_.end(), upper(name)) != refused_.end()) return Reply::error("refused");
   if (const auto found = commands_.find(upper(name)); found != commands_.end()) {
     const NamedCommand& command = found->second;
     if (argument) return command.set ? command.set(*argument) : Reply::error("read only");

@@ -40,6 +40,10 @@ public:
 
   // Names are matched without regard to case.
   void addCommand(std::string_view name, NamedCommand command);
+  // Gives a name that can be read a way to be written too.
+  void addSetter(std::string_view name, SetHandler set);
+  // Commands with this name are answered with ERR whatever their argument (--refuse).
+  void refuse(std::string_view name);
   Reply execute(std::string_view line);
 
   // Plain decimal digits only (no sign, no spaces); nullopt past `max`.
@@ -62,6 +66,7 @@ private:
 
   ModuleState& state_;
   std::map<std::string, NamedCommand, std::less<>> commands_;
+  std::vector<std::string> refused_;
 };
 
 }  // namespace zarvox::sim

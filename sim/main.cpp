@@ -1,7 +1,9 @@
 // zarvox5-sim: a software Zarvox.5 module for end-to-end tests and benchmarks.
 #include "activity_log.h"
 #include "command_interpreter.h"
+#include "dsp_mode.h"
 #include "link_silence.h"
+#include "maintenance_commands.h"
 #include "midi_side.h"
 #include "module_reboot.h"
 #include "module_state.h"
@@ -79,6 +81,10 @@ int main(int argc, char** argv) {
   CommandInterpreter interpreter(state);
   ModuleReboot reboot(std::chrono::milliseconds(options.rebootMs), log);
   reboot.addCommand(interpreter);
+  DspMode dsp(options.dspUpdateMs);
+  MaintenanceCommands maintenance(state, reboot, dsp, options.activatedFirmware.toStdString(), log);
+  maintenance.addTo(interpreter);
+  for (const QString& name : options.refused) interpreter.refuse(name.toStdString());
 
   std::unique_ptr<SerialSide> serial;
   QString error;
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zarvox5-sim: %s\n", error.toLocal8Bit().constData());
       return 1;
     }
+    serial->setZudiRizaReceiver([&maintenance](std::vector<std::uint8_t> bytes) { maintenance.takeZudiRiza(std::move(bytes)); });
   }
   std::unique_ptr<MidiSide> midi;
   if (options.midi.enabled) {
@@ -101,8 +108,9 @@ int main(int argc, char** argv) {
   // The links go quiet first and the ports go; on the way up, the serial side says it
   // is back before the ports reappear.
   reboot.addLink([&silence] { silence->setRebooting(true); },
-                 [&silence, &serial] {
+                 [&silence, &serial, &dsp] {
                    silence->setRebooting(false);
+                   dsp.rebooted();
                    if (serial) serial->announceRestart();
                  });
   if (midi) {
@@ -161,6 +169,18 @@ int main(int argc, char** argv) {
       turnKnob();
       // Fixed cadence, but no burst of turns to catch up after a stall.
       nextKnob = std::max(nextKnob + knobEvery, now);
+    }
+    if (midi && !midiGone) {
+      switch (dsp.due(now)) {
+        case DspMode::Step::ClosePorts:
+          if (midi->closePorts()) printLine(QStringLiteral("midi: off"));
+          break;
+        case DspMode::Step::OpenPorts:
+          if (midi->reopenPorts()) printLine(QStringLiteral("midi: ") + options.midi.portName);
+          break;
+        case DspMode::Step::None:
+          break;
+      }
     }
     if (midi && !midiGone && midi->lost()) {
       // A module unplugged from a MIDI service that is gone; the cable may still serve.

@@ -40,10 +40,13 @@ std::vector<std::uint8_t> defaultParams() {
 ModuleState::ModuleState(BoardIdentity identity, std::uint64_t seed)
     : identity_(std::move(identity)),
       knobRandom_(seed ^ 0x4B4E4F42ULL),
-      contents_(defaultContents()) {}
+      contents_(defaultContents(identity_)) {}
 
-ModuleState::Contents ModuleState::defaultContents() {
+ModuleState::Contents ModuleState::defaultContents(const BoardIdentity& identity) {
   Contents contents;
+  contents.board.firmwareVersion = identity.firmwareVersion.toStdString();
+  contents.board.owner = identity.owner.toStdString();
+  contents.board.finalized = identity.finalized;
   contents.params = defaultParams();
   contents.eeprom.resize(kEepromSize);
   fillRandom(contents.eeprom.data(), kEepromSize, 0xEE9A0000ULL);
@@ -112,6 +115,58 @@ void ModuleState::writeFlash(std::size_t offset, const std::uint8_t* data, std::
       --faultyWritesLeft_;
     }
   }
+  // An upload to the shadow area's first block starts a new FPGA image; later blocks
+  // before the scan driver's shadow lengthen it.
+  const int block = static_cast<int>(offset / kWriteBlockSize);
+  int& shadow = contents_.board.fpgaShadowBlocks;
+  if (block == kFpgaShadowBlock)
+    shadow = 1;
+  else if (block > kFpgaShadowBlock && block < kScanShadowBlock && block >= kFpgaShadowBlock + shadow)
+    shadow = block - kFpgaShadowBlock + 1;
+  ++revision_;
+}
+
+std::uint16_t ModuleState::blockSum(int firstBlock, int count) const {
+  assert(firstBlock >= 0 && count >= 0 && firstBlock + count <= kWriteBlockCount);
+  std::lock_guard lock(mutex_);
+  const auto begin = contents_.flash.begin() + static_cast<std::ptrdiff_t>(firstBlock * kWriteBlockSize);
+  unsigned sum = 0;
+  for (auto it = begin; it != begin + static_cast<std::ptrdiff_t>(count * kWriteBlockSize); ++it) sum += *it;
+  return static_cast<std::uint16_t>(sum);
+}
+
+void ModuleState::copyBlocks(int fromBlock, int toBlock, int count) {
+  assert(fromBlock >= 0 && toBlock >= 0 && count >= 0);
+  assert(fromBlock + count <= kWriteBlockCount && toBlock + count <= kWriteBlockCount);
+  std::lock_guard lock(mutex_);
+  auto& flash = contents_.flash;
+  const auto from = flash.begin() + static_cast<std::ptrdiff_t>(fromBlock * kWriteBlockSize);
+  std::copy(from, from + static_cast<std::ptrdiff_t>(count * kWriteBlockSize),
+            flash.begin() + static_cast<std::ptrdiff_t>(toBlock * kWriteBlockSize));
+  ++revision_;
+}
+
+void ModuleState::setEeprom(const std::vector<std::uint8_t>& image) {
+  assert(image.size() == kEepromSize);
+  std::lock_guard lock(mutex_);
+  contents_.eeprom = image;
+  ++revision_;
+}
+
+void ModuleState::resetParams() {
+  std::lock_guard lock(mutex_);
+  contents_.params = defaultParams();
+  ++revision_;
+}
+
+ModuleState::Board ModuleState::board() const {
+  std::lock_guard lock(mutex_);
+  return contents_.board;
+}
+
+void ModuleState::changeBoard(const std::function<void(Board&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(contents_.board);
   ++revision_;
 }
 

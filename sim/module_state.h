@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zarvox::sim {
@@ -17,7 +19,7 @@ struct KnobTurn {
 };
 
 // Everything the module stores: the parameter table, the data flash and the EEPROM
-// image, plus the fixed board identity. Knows nothing of any link's framing; every
+// image, and what of its identity the program can change (owner, finalized, firmware). Knows nothing of any link's framing; every
 // link thread reads and writes it through this lock.
 class ModuleState {
 public:
@@ -33,17 +35,36 @@ public:
   static constexpr std::uint8_t kEepromMagic = 165;
   static constexpr int kFirstDrawbar = 1000;
   static constexpr int kDrawbarCount = 9;
+  // The FPGA image's shadow area starts here; the image ends where its upload stopped.
+  static constexpr int kFpgaShadowBlock = 256;
+  static constexpr int kScanShadowBlock = 688;
 
-  // Everything that is saved with --state (the identity comes from the command line).
+  // What the program changed of the board: starts from the command line's identity.
+  struct Board {
+    std::string firmwareVersion;
+    std::string owner;
+    bool finalized = false;
+    // 4096-byte blocks of the FPGA image uploaded to the shadow area.
+    int fpgaShadowBlocks = 0;
+    int presetInits = 0;
+    // The last temporary ZudiRiza received, as its bytes.
+    std::vector<std::uint8_t> zudiRiza;
+  };
+
+  // Everything that is saved with --state.
   struct Contents {
     std::vector<std::uint8_t> params;
     std::vector<std::uint8_t> eeprom;
     std::vector<std::uint8_t> flash;
+    Board board;
   };
 
   ModuleState(BoardIdentity identity, std::uint64_t seed);
 
+  // The start values of the command line; what changes is in board().
   const BoardIdentity& identity() const { return identity_; }
+  Board board() const;
+  void changeBoard(const std::function<void(Board&)>& change);
 
   std::uint8_t param(int n) const;
   void setParam(int n, std::uint8_t value);
@@ -57,6 +78,12 @@ public:
   // cell that did not take (--corrupt-stored-block); later writes there are whole.
   void setFaultyWriteBlock(int block, int times);
   std::vector<std::uint8_t> eeprom() const;
+  void setEeprom(const std::vector<std::uint8_t>& image);
+  // The 16-bit sum of `count` 4096-byte blocks from `firstBlock`.
+  std::uint16_t blockSum(int firstBlock, int count) const;
+  void copyBlocks(int fromBlock, int toBlock, int count);
+  // "RLD=1": the parameters back to their defaults.
+  void resetParams();
 
   // Moves one of the upper drawbars to a different position and stores it.
   KnobTurn turnKnob();
@@ -66,7 +93,7 @@ public:
   Contents contents(std::uint64_t* revision) const;
   void replaceContents(Contents contents);
 
-  static Contents defaultContents();
+  static Contents defaultContents(const BoardIdentity& identity);
   static bool hasValidShape(const Contents& contents);
 
 private:

@@ -149,6 +149,21 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       QStringLiteral("dsp-version"),
       QStringLiteral("DSP version word for 8204?, hex (default 0112)."), QStringLiteral("HEX"));
 
+  const QCommandLineOption activatedFirmware(
+      QStringLiteral("activated-firmware"),
+      QStringLiteral("Firmware version reported by 254? after a firmware activation (8500= with the "
+                     "right sum). Default: the version does not change."),
+      QStringLiteral("VERSION"));
+  const QCommandLineOption dspUpdateMs(
+      QStringLiteral("dsp-update-ms"),
+      QStringLiteral("After UPD9=1 the DSP returns to MIDI mode by itself after MS milliseconds, as at "
+                     "the end of a DSP update. Default: only UPD9=0 or a reboot bring its ports back."),
+      QStringLiteral("MS"));
+  const QCommandLineOption refuse(
+      QStringLiteral("refuse"),
+      QStringLiteral("Answer every command named NAME (e.g. 8520, FIN, 8500) with ERR; may be repeated."),
+      QStringLiteral("NAME"));
+
   const QCommandLineOption seed(
       QStringLiteral("seed"),
       QStringLiteral("Seed for every random choice (faults, knob turns); fixed by default."),
@@ -218,7 +233,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
 
   parser.addOptions({serialLink, midi, api, rebootMs, baud, state, knobEvery, ackTimeout,
                      receiveTimeout, verbose, firmware, owner, fpgaDate, serialNumber, noShadow,
-                     scanType, scanVersion, finalized, dspVersion, seed, dropRate, corruptRate,
+                     scanType, scanVersion, finalized, dspVersion, activatedFirmware, dspUpdateMs,
+                     refuse, seed, dropRate, corruptRate,
                      nakRate, nakFirst, corruptFirstFrames, silentAfter, dropFirstReplies,
                      dropAckRate, corruptFirstUploads, stallUploadAfter, stallUploadMs,
                      loseLinkAfter, corruptStoredBlock, corruptStoredTimes});
@@ -330,6 +346,23 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     const auto version = parseUnsigned(parser.value(dspVersion), 16, 0xFFFF);
     if (!version) return fail(QStringLiteral("--dsp-version takes hex 0000..FFFF"));
     id.dspVersion = static_cast<std::uint16_t>(*version);
+  }
+
+  if (parser.isSet(activatedFirmware)) {
+    static const QRegularExpression versionForm(QStringLiteral("^[0-9]+\\.[0-9]+$"));
+    if (!versionForm.match(parser.value(activatedFirmware)).hasMatch())
+      return fail(QStringLiteral("--activated-firmware takes a version such as 5.60"));
+    options.activatedFirmware = parser.value(activatedFirmware);
+  }
+  if (parser.isSet(dspUpdateMs)) {
+    const auto ms = parseUnsigned(parser.value(dspUpdateMs), 10, 600000);
+    if (!ms) return fail(QStringLiteral("--dsp-update-ms takes milliseconds"));
+    options.dspUpdateMs = static_cast<int>(*ms);
+  }
+  for (const QString& name : parser.values(refuse)) {
+    static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    if (!nameForm.match(name).hasMatch()) return fail(QStringLiteral("--refuse takes a command name such as 8520"));
+    options.refused << name;
   }
 
   FaultOptions& faults = options.faults;

@@ -69,6 +69,12 @@ struct SimOptions {
   int receiveTimeoutMs = 1000;
   bool verbose = false;
   BoardIdentity identity;
+  // The firmware version reported after a firmware activation; empty keeps the old one.
+  QString activatedFirmware;
+  // How long the DSP stays in DFU mode after "UPD9=1"; negative: until "UPD9=0" or a reboot.
+  int dspUpdateMs = -1;
+  // Command names answered with ERR whatever they carry.
+  QStringList refused;
   FaultOptions faults;
 };
 

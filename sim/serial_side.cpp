@@ -23,6 +23,8 @@ constexpr std::uint8_t kUploadSync = 0x55;
 constexpr std::uint8_t kUploadKind = 0xAA;
 constexpr std::size_t kAckEvery = 128;
 constexpr std::size_t kMaxLineLength = 256;
+// The module's buffer for a temporary ZudiRiza holds 4096 32-bit words.
+constexpr std::uint32_t kMaxZudiRizaWords = 4096;
 constexpr std::size_t kFrameHeaderSize = 5;
 // A frame the program stopped sending half way is given up after this long.
 constexpr std::chrono::milliseconds kFrameTimeout{1000};
@@ -219,6 +221,15 @@ void SerialSide::handleLine() {
     receiveUpload();
     return;
   }
+  // "RCS=n": n words of a temporary ZudiRiza follow as raw bytes, without an answer first.
+  if (setting && setting->name == "RCS") {
+    const auto words = CommandInterpreter::parseDecimal(setting->argument, kMaxZudiRizaWords);
+    if (words && *words > 0) {
+      log_.activity(QStringLiteral("'%1' -> receiving %2 words").arg(QString::fromStdString(line)).arg(*words));
+      receiveZudiRiza(*words);
+      return;
+    }
+  }
   Reply reply;
   if (overflow)
     reply = Reply::error("line too long");
@@ -379,6 +390,24 @@ bool SerialSide::receiveUploadData(std::chrono::milliseconds timeout) {
     if (index % kAckEvery == 0) sendUploadAck();
   }
   return true;
+}
+
+void SerialSide::receiveZudiRiza(std::size_t words) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(words * 4);
+  const std::chrono::milliseconds timeout(options_.receiveTimeoutMs);
+  while (bytes.size() < words * 4) {
+    const auto byte = nextByte(timeout);
+    if (!byte) {
+      log_.activity(QStringLiteral("ZudiRiza abandoned after %1 of %2 bytes").arg(bytes.size()).arg(words * 4));
+      const std::string text = "ERR incomplete\r\n>";
+      send({text.begin(), text.end()});
+      return;
+    }
+    bytes.push_back(*byte);
+  }
+  if (zudiRizaReceiver_) zudiRizaReceiver_(std::move(bytes));
+  send({kPrompt});
 }
 
 void SerialSide::sendUploadAck() {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ public:
   // The cable was pulled (--lose-link-after): the thread has ended and the terminal is gone.
   bool lost() const { return lost_; }
 
+  // Takes the words that follow "RCS=n"; set before start().
+  void setZudiRizaReceiver(std::function<void(std::vector<std::uint8_t>)> receiver) {
+    zudiRizaReceiver_ = std::move(receiver);
+  }
+
   // Safe from any thread. Sent between exchanges, never inside a reply or block.
   void announceKnobTurn(const KnobTurn& turn);
   void announceRestart();
@@ -63,6 +69,7 @@ private:
   void sendBlock(const std::vector<std::uint8_t>& data);
   bool awaitAck(Clock::time_point deadline);
   void receiveUpload();
+  void receiveZudiRiza(std::size_t words);
   bool receiveUploadData(std::chrono::milliseconds timeout);
   void sendUploadAck();
   // The next received byte without taking it; nothing when none came in time.
@@ -103,6 +110,7 @@ private:
   bool inFrame_ = false;
   Clock::time_point frameDeadline_{};
   UploadBuffer upload_;
+  std::function<void(std::vector<std::uint8_t>)> zudiRizaReceiver_;
 };
 
 }  // namespace zarvox::sim

@@ -9,11 +9,13 @@ namespace zarvox::sim {
 
 namespace {
 
-// Layout: magic, format version, the three section sizes (little-endian u32), the
-// sections, then an FNV-1a hash of everything before it.
+// Layout: magic, format version, the section sizes (little-endian u32), the sections,
+// then an FNV-1a hash of everything before it. Version 1 has three sections (parameters,
+// EEPROM, flash); version 2 adds the board as "key=value" lines and the last ZudiRiza.
 constexpr char kMagic[8] = {'Z', 'X', '5', 'S', 'T', 'A', 'T', 'E'};
-constexpr std::uint32_t kFormatVersion = 1;
-constexpr std::size_t kHeaderSize = sizeof(kMagic) + 4 * 4;
+constexpr std::uint32_t kFormatVersion = 2;
+constexpr std::size_t kSectionCount[] = {0, 3, 5};
+constexpr std::size_t headerSize(std::uint32_t version) { return sizeof(kMagic) + 4 + 4 * kSectionCount[version]; }
 
 std::uint32_t fnv1a(const char* data, std::size_t size) {
   std::uint32_t hash = 2166136261u;
@@ -38,35 +40,62 @@ void appendBytes(QByteArray& out, const std::vector<std::uint8_t>& bytes) {
   out.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
+std::vector<std::uint8_t> boardText(const ModuleState::Board& board) {
+  const std::string text = "firmware=" + board.firmwareVersion + "\nowner=" + board.owner +
+                           "\nfinalized=" + (board.finalized ? "1" : "0") +
+                           "\nfpga-shadow-blocks=" + std::to_string(board.fpgaShadowBlocks) +
+                           "\npreset-inits=" + std::to_string(board.presetInits) + "\n";
+  return {text.begin(), text.end()};
+}
+
+// Unknown keys are skipped, missing ones keep what `board` held.
+void readBoardText(const std::vector<std::uint8_t>& bytes, ModuleState::Board& board) {
+  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0) continue;
+    const QString key = line.left(equals);
+    const QString value = line.mid(equals + 1);
+    if (key == u"firmware") board.firmwareVersion = value.toStdString();
+    else if (key == u"owner") board.owner = value.toStdString();
+    else if (key == u"finalized") board.finalized = value == u"1";
+    else if (key == u"fpga-shadow-blocks") board.fpgaShadowBlocks = value.toInt();
+    else if (key == u"preset-inits") board.presetInits = value.toInt();
+  }
+}
+
 QByteArray encode(const ModuleState::Contents& contents) {
+  const std::vector<std::uint8_t> board = boardText(contents.board);
+  const std::vector<const std::vector<std::uint8_t>*> sections = {&contents.params, &contents.eeprom, &contents.flash,
+                                                                  &board, &contents.board.zudiRiza};
   QByteArray out;
-  out.reserve(static_cast<qsizetype>(kHeaderSize + contents.params.size() + contents.eeprom.size() +
-                                     contents.flash.size() + 4));
   out.append(kMagic, sizeof(kMagic));
   appendU32(out, kFormatVersion);
-  appendU32(out, static_cast<std::uint32_t>(contents.params.size()));
-  appendU32(out, static_cast<std::uint32_t>(contents.eeprom.size()));
-  appendU32(out, static_cast<std::uint32_t>(contents.flash.size()));
-  appendBytes(out, contents.params);
-  appendBytes(out, contents.eeprom);
-  appendBytes(out, contents.flash);
+  for (const auto* section : sections) appendU32(out, static_cast<std::uint32_t>(section->size()));
+  for (const auto* section : sections) appendBytes(out, *section);
   appendU32(out, fnv1a(out.constData(), static_cast<std::size_t>(out.size())));
   return out;
 }
 
-std::optional<ModuleState::Contents> decode(const QByteArray& data, QString* problem) {
+std::optional<ModuleState::Contents> decode(const QByteArray& data, ModuleState::Board board, QString* problem) {
   const auto size = static_cast<std::size_t>(data.size());
   const char* raw = data.constData();
-  if (size < kHeaderSize + 4 || std::memcmp(raw, kMagic, sizeof(kMagic)) != 0) {
+  if (size < headerSize(1) + 4 || std::memcmp(raw, kMagic, sizeof(kMagic)) != 0) {
     *problem = QStringLiteral("not a state file");
     return std::nullopt;
   }
-  if (readU32(raw + 8) != kFormatVersion) {
-    *problem = QStringLiteral("unknown format version %1").arg(readU32(raw + 8));
+  const std::uint32_t version = readU32(raw + 8);
+  if (version < 1 || version > kFormatVersion) {
+    *problem = QStringLiteral("unknown format version %1").arg(version);
     return std::nullopt;
   }
-  const std::size_t sizes[3] = {readU32(raw + 12), readU32(raw + 16), readU32(raw + 20)};
-  if (size != kHeaderSize + sizes[0] + sizes[1] + sizes[2] + 4) {
+  std::vector<std::size_t> sizes;
+  std::size_t expected = headerSize(version) + 4;
+  for (std::size_t i = 0; i < kSectionCount[version] && size >= headerSize(version); ++i) {
+    sizes.push_back(readU32(raw + 12 + 4 * i));
+    expected += sizes.back();
+  }
+  if (size < headerSize(version) || size != expected) {
     *problem = QStringLiteral("truncated or oversized (%1 bytes)").arg(size);
     return std::nullopt;
   }
@@ -75,13 +104,17 @@ std::optional<ModuleState::Contents> decode(const QByteArray& data, QString* pro
     return std::nullopt;
   }
   ModuleState::Contents contents;
-  const auto* cursor = reinterpret_cast<const std::uint8_t*>(raw + kHeaderSize);
-  for (auto [section, length] : {std::pair{&contents.params, sizes[0]},
-                                 std::pair{&contents.eeprom, sizes[1]},
-                                 std::pair{&contents.flash, sizes[2]}}) {
-    section->assign(cursor, cursor + length);
-    cursor += length;
+  std::vector<std::uint8_t> boardBytes;
+  std::vector<std::uint8_t>* targets[] = {&contents.params, &contents.eeprom, &contents.flash, &boardBytes,
+                                          &board.zudiRiza};
+  const auto* cursor = reinterpret_cast<const std::uint8_t*>(raw + headerSize(version));
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    targets[i]->assign(cursor, cursor + sizes[i]);
+    cursor += sizes[i];
   }
+  // A version 1 file keeps the board of the command line.
+  readBoardText(boardBytes, board);
+  contents.board = std::move(board);
   if (!ModuleState::hasValidShape(contents)) {
     *problem = QStringLiteral("sections have the wrong sizes");
     return std::nullopt;
@@ -102,7 +135,7 @@ void StateFile::load() {
                        .arg(path_, file.errorString()));
     } else {
       QString problem;
-      if (auto contents = decode(file.readAll(), &problem)) {
+      if (auto contents = decode(file.readAll(), state_.board(), &problem)) {
         state_.replaceContents(std::move(*contents));
         log_.activity(QStringLiteral("state loaded from %1").arg(path_));
       } else {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "cli/cli_options.h"
+#include "cli/cli_panel_output.h"
+#include "cli/cli_questions.h"
+#include "maintenance/maintenance.h"
+
+#include <QString>
+
+// The maintenance state of one CLI run, answered by the command line's options.
+class CliMaintenance {
+public:
+  CliMaintenance() : questions_(cliOptions().yes), m_(output_) { m_.setQuestions(&questions_); }
+  zarvox::Maintenance& m() { return m_; }
+  CliQuestions& questions() { return questions_; }
+  // The board information the program reads when it connects, without its lines.
+  bool readBoardQuietly();
+
+private:
+  CliPanelOutput output_;
+  CliQuestions questions_;
+  zarvox::Maintenance m_;
+};
+
+// A FILE without a folder is taken from the updates folder.
+QString updateFilePath(const QString& file);

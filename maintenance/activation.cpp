@@ -1,0 +1,85 @@
+#include "maintenance/activation.h"
+
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/command_layer.h"
+#include "link/sysex/sysex_messages.h"
+#include "maintenance/board_info.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/reinit_reboot.h"
+
+namespace zarvox {
+namespace {
+
+constexpr int kEepromActivationMs = 1000;
+constexpr int kFirmwareActivationMs = 2000;
+// Over MIDI the module may restart before it answers, so its answer is only listened for.
+constexpr int kMidiActivationAnswerMs = 1000;
+constexpr int kFirmwareRebootMs = 18000;
+
+// "ERR" in the module's answer: the image's sum did not match and nothing was taken over.
+bool refused(Maintenance& m, const QString& reply) {
+  if (!reply.contains(QLatin1String("ERR"))) return false;
+  m.addMessage(QStringLiteral("ERROR: Zarvox responded ") + reply);
+  return true;
+}
+
+// Sends the firmware activation; true when the module did not refuse it.
+bool sendFirmwareActivation(Maintenance& m, const QString& command) {
+  auto& s = linkState();
+  if (s.MidiOpen) {
+    SysExCmdString(command);
+    if (!WaitSysExReply(kMidiActivationAnswerMs, false)) return true;
+    QString reply = QString::fromLatin1(s.sysExReplyText());
+    if (reply.isEmpty() && LastSysExStatusFailed()) reply = QStringLiteral("ERR (status)");
+    return !refused(m, reply);
+  }
+  QString reply;
+  SendCmd(command, kFirmwareActivationMs, reply);
+  return !refused(m, reply);
+}
+
+}  // namespace
+
+bool ActivateUpdate(Maintenance& m) {
+  m.FpgaPending = false;
+  bool result = true;
+  if (m.EepromPending) {
+    m.SetBusy(true);
+    m.addMessage(QStringLiteral("Activate new EEPROM content"));
+    QString reply;
+    SendCmd(QStringLiteral("8501=") + QString::number(m.EepromChecksum), kEepromActivationMs, reply);
+    if (refused(m, reply)) result = false;
+    m.EepromPending = false;
+  }
+  bool firmwareActivated = false;
+  if (m.FirmwarePending) {
+    m.addMessage(QStringLiteral("Activate new Firmware and Reboot"));
+    m.SetBusy(true);
+    LogLine(QStringLiteral("# Zarvox.5 copies FW to controller"));
+    // A refused activation restarts nothing, but the wait is kept: the module may restart all the same.
+    if (!sendFirmwareActivation(m, QStringLiteral("8500=") + QString::number(m.FirmwareChecksum))) result = false;
+    if (!ResyncAfterReboot(m, kFirmwareRebootMs)) result = false;
+    m.FirmwarePending = false;
+    firmwareActivated = true;
+  }
+  m.addMessage(result ? QStringLiteral("Done.") : QStringLiteral("ERROR: Activation failed!"));
+  if (linkState().Connected) {
+    // After a restart, a module that cannot be read is one that did not come back.
+    if (!ReadBoardInfo(m) && firmwareActivated) result = false;
+  }
+  m.SetBusy(false);
+  return result;
+}
+
+void ShowActivateHints(Maintenance& m) {
+  m.addMessage({});
+  m.addMessage(QStringLiteral("Click \"Activate\" to activate updates."));
+  m.addMessage({});
+  m.addMessage(QStringLiteral("To adjust parameters, click"));
+  m.addMessage(QStringLiteral("<Execute INI> and open file"));
+  m.addMessage(QStringLiteral("\"config_xxx.ini\" matching your devive."));
+  m.addMessage(QStringLiteral("After configuration, click \"Finalize\"."));
+}
+
+}  // namespace zarvox

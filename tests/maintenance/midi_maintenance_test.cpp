@@ -1,0 +1,179 @@
+// Reboot and the DSP update over MIDI against the simulator on a JACK server of the test's own.
+#include "link/base/link_state.h"
+#include "link/command_layer.h"
+#include "link/midi/midi_ports.h"
+#include "link/midi_port_management.h"
+#include "link/serial/serial_line.h"
+#include "maintenance/dsp_update.h"
+#include "maintenance/external_program.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/reinit_reboot.h"
+#include "shell/folders.h"
+#include "tests/link/link_fixture.h"
+#include "tests/maintenance/panel_recorder.h"
+#include "tests/shell/scripted_questions.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/sim_process.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zarvox;
+using namespace zarvox::test;
+
+namespace {
+
+class MidiChooser : public DeviceChooser {
+public:
+  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
+};
+
+QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& body, bool executable = true) {
+  QFile file(dir.filePath(name));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write("#!/bin/sh\n" + body + "\n");
+  file.close();
+  if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner);
+  return file.fileName();
+}
+
+// Keeps the lines that the board read at the end of a re-init empties from the field.
+class KeepingRecorder : public PanelRecorder {
+public:
+  void clearMessages() override {}
+};
+
+}  // namespace
+
+class MidiMaintenanceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(jack.started());
+    qputenv("ZARVOX_MIDI_API", "jack");
+    m.setQuestions(&questions);
+  }
+  void TearDown() override {
+    CloseMidiPorts();
+    linkState().Connected = false;
+    MidiInputPorts().Release();
+    MidiOutputPorts().Release();
+    qunsetenv("ZARVOX_MIDI_API");
+  }
+  void connect(const QStringList& simArgs) {
+    sim = std::make_unique<SimProcess>(QStringList{"--midi", "--verbose"} + simArgs);
+    ASSERT_TRUE(sim->started());
+    MidiChooser chooser;
+    ASSERT_TRUE(ConnectDevice(chooser));
+    linkState().Connected = true;
+  }
+  QString simLog() {
+    seen += QString::fromLocal8Bit(sim->errorOutput());
+    return seen;
+  }
+
+  JackServer jack;
+  LogCapture log;
+  std::unique_ptr<SimProcess> sim;
+  KeepingRecorder out;
+  Maintenance m{out};
+  ScriptedQuestions questions;
+  QString seen;
+};
+
+TEST_F(MidiMaintenanceTest, RebootComesBackThroughTheReopenedPorts) {
+  connect({"--reboot-ms", "2000"});
+  EXPECT_TRUE(BtnRebootClick(m));
+  EXPECT_EQ(out.messages.mid(0, 1), QStringList{"Reboot, takes approx. 10 sec."});
+  EXPECT_TRUE(log.has("# Re-Open MIDI Port(s)"));
+  EXPECT_TRUE(linkState().MidiOpen);
+  EXPECT_TRUE(out.messages.contains("Customer Name: Studio"));
+}
+
+TEST_F(MidiMaintenanceTest, AModuleThatDoesNotComeBackClosesTheLinkWithTheWarnings) {
+  connect({"--reboot-ms", "60000"});
+  bool closed = false;
+  m.CloseLink = [&closed] {
+    closed = true;
+    CloseMidiPorts();
+    linkState().Connected = false;
+  };
+  EXPECT_FALSE(BtnRebootClick(m));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(linkState().MidiOpen);
+  EXPECT_TRUE(out.messages.contains("WARNING: Resync failed. MIDI ports closed."));
+  EXPECT_TRUE(out.messages.contains("Restart Zarvox.5 and click \"Connect\" again."));
+  EXPECT_FALSE(out.messages.contains("Customer Name: Studio"));  // no board read
+  EXPECT_FALSE(m.PanelBusy());
+}
+
+TEST_F(MidiMaintenanceTest, DspUpdateClosesThePortsRunsTheUpdaterAndFindsTheModuleAgain) {
+  connect({"--dsp-update-ms", "300"});
+  QTemporaryDir dir;
+  folders().DreamDfuPath = writeScript(dir, "DreamDFU", "sleep 0.5");
+  m.BoardInfo.FirmwareVersion = 5.52;
+
+  EXPECT_TRUE(StartDspUpdate(m));
+
+  const QString reported = simLog();
+  EXPECT_TRUE(reported.contains("DSP in USB DFU mode"));
+  EXPECT_FALSE(reported.contains("SD-card update 5"));  // no "UPD5=1" for firmware 5.5 or newer
+  EXPECT_TRUE(out.messages.contains("DreamDFU terminated."));
+  EXPECT_TRUE(out.messages.contains("Re-Open MIDI Port(s)..."));
+  EXPECT_FALSE(out.messages.contains("ERROR: MIDI Communication failed."));
+  EXPECT_TRUE(out.messages.contains("Customer Name: Studio"));  // re-init read the board
+  EXPECT_TRUE(linkState().MidiOpen);
+}
+
+TEST_F(MidiMaintenanceTest, ADspThatStaysInDfuModeEndsWithTheReconnectMessages) {
+  connect({});
+  QTemporaryDir dir;
+  folders().DreamDfuPath = writeScript(dir, "DreamDFU", "exit 0");
+  m.BoardInfo.FirmwareVersion = 5.3;
+
+  EXPECT_FALSE(StartDspUpdate(m));
+
+  EXPECT_TRUE(simLog().contains("SD-card update 5"));  // older firmware sends "UPD5=1" first
+  EXPECT_TRUE(out.messages.contains("ERROR: MIDI Communication failed."));
+  EXPECT_TRUE(out.messages.contains("Please Re-Connect MIDI!"));
+  EXPECT_FALSE(linkState().Connected);  // no one to choose a device here
+}
+
+TEST(ExternalProgram, AMissingOrNonExecutableUpdaterIsReportedNotRun) {
+  QTemporaryDir dir;
+  PanelRecorder out;
+  Maintenance m(out);
+  const struct {
+    QString path;
+    const char* line;
+  } cases[] = {
+      {dir.filePath("DreamDFU"), "ERROR starting DreamDFU!"},
+      {writeScript(dir, "plain", "exit 0", false), "ERROR starting plain!"},
+      {dir.path(), nullptr},
+  };
+  for (const auto& c : cases) {
+    out.messages.clear();
+    EXPECT_FALSE(RunExternalAndWait(m, c.path, false)) << c.path.toStdString();
+    if (c.line) {
+      EXPECT_EQ(out.messages, QStringList{c.line});
+    }
+  }
+  // A name with shell characters is a file name, never a command.
+  const QString odd = writeScript(dir, "up;date", "exit 0");
+  out.messages.clear();
+  EXPECT_TRUE(RunExternalAndWait(m, odd, true));
+  EXPECT_EQ(out.messages, QStringList{"up;date terminated."});
+}
+
+TEST(DspUpdateWithoutUpdater, AsksForItThenStops) {
+  QTemporaryDir dir;
+  PanelRecorder out;
+  Maintenance m(out);
+  ScriptedQuestions questions;
+  m.setQuestions(&questions);
+  folders().DreamDfuPath = dir.filePath("DreamDFU");
+  EXPECT_FALSE(StartDspUpdate(m));
+  ASSERT_EQ(questions.fileQuestions.size(), 1);
+  EXPECT_EQ(questions.fileQuestions[0].title, "Please locate DreamDFU.exe Updater Application:");
+  EXPECT_EQ(out.messages.last(), "ERROR: " + dir.filePath("DreamDFU") + " not found!");
+}
