@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include "cli/board_commands.h"
+#include "cli/script_commands.h"
 #include "cli/editor_commands.h"
 #include "cli/upload_command.h"
 #include "cli/maintenance_commands.h"
@@ -149,6 +150,11 @@ const QList<CliCommand>& cliCommands() {
       {"send-zudiriza", "FILE", "send a ZudiRiza file for the module to run until its next restart (serial link only)", 1, 1, CliCommand::NoFile, true, runSendZudiRiza},
       {"dsp-update", "[--updater PATH]", "put the DSP into USB DFU mode, run the DSP updater and wait for it, reconnect, re-init", 0, 0, CliCommand::NoFile, true, runDspUpdate},
       {"dsp-cancel", "", "reset the DSP to MIDI USB mode (UPD9=0; serial link only)", 0, 0, CliCommand::NoFile, true, runDspCancel},
+      {"run-script", "FILE [--updates DIR] [--yes]", "run a configuration script; its update words take their files from the updates folder", 1, 1, CliCommand::NoFile, true, runRunScript},
+      {"backup-presets", "LAST -o FILE", "save presets 0 to LAST (1..99) as a preset block file", 1, 1, CliCommand::Output, true, runBackupPresets},
+      {"restore-presets", "FILE", "upload a preset block file to the preset blocks from 800 on", 1, 1, CliCommand::NoFile, true, runRestorePresets},
+      {"backup-voices", "-o FILE", "save all 48 voices as a voice script", 0, 0, CliCommand::Output, true, runBackupVoices},
+      {"restore-voices", "FILE", "run a voice script made by backup-voices", 1, 1, CliCommand::NoFile, true, runRestoreVoices},
   };
   return commands;
 }

@@ -1,5 +1,8 @@
 #include "command_interpreter.h"
 
+#include "preset_area.h"
+#include "voice_commands.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -33,6 +36,7 @@ CommandInterpreter::CommandInterpreter(ModuleState& state) : state_(state) {
   addBoardQueries();
   addBlockRequests();
   addWriteEnable();
+  VoiceCommands(state_).addCommands(*this);
 }
 
 void CommandInterpreter::addCommand(std::string_view name, NamedCommand command) {
@@ -82,7 +86,7 @@ void CommandInterpreter::addBlockRequests() {
   addCommand("8702", {{}, [this](std::string_view argument) {
                         const auto block = parseDecimal(argument, ModuleState::kFlashBlockCount - 1);
                         if (!block) return Reply::error("block out of range");
-                        return Reply::data(state_.flashBlock(static_cast<int>(*block)));
+                        return Reply::data(state_.flash(flashReadOffset(static_cast<int>(*block), ModuleState::kFlashBlockSize), ModuleState::kFlashBlockSize));
                       }});
   addCommand("8701", {{}, [this](std::string_view argument) {
                         // The EEPROM is sent whole; 0 is the only image there is.

@@ -1,5 +1,7 @@
 #include "maintenance_commands.h"
 
+#include "preset_area.h"
+
 namespace zarvox::sim {
 
 namespace {
@@ -118,6 +120,9 @@ void MaintenanceCommands::addTo(CommandInterpreter& interpreter) {
   interpreter.addCommand("DFI", {{}, [this](std::string_view argument) {
                                    return onlyOne(argument, [this] {
                                      state_.changeBoard([](ModuleState::Board& board) { ++board.presetInits; });
+                                     // Initialised presets read as erased flash.
+                                     const std::vector<std::uint8_t> erased(kPresetCount * ModuleState::kWriteBlockSize, 0xFF);
+                                     state_.writeFlash(static_cast<std::size_t>(kFirstPresetBlock) * ModuleState::kWriteBlockSize, erased.data(), erased.size());
                                      log_.activity(QStringLiteral("presets initialised"));
                                    });
                                  }});

@@ -1,5 +1,7 @@
 #include "sysex_responder.h"
 
+#include "preset_area.h"
+
 #include <algorithm>
 #include <string>
 
@@ -134,7 +136,7 @@ SysExResponder::Replies SysExResponder::valueGroup(int first, int count) {
 
 SysExResponder::Replies SysExResponder::flashData(int block, int count) {
   // Block b of count-byte blocks, as the serial side's 8702= numbers 512-byte ones.
-  const auto offset = static_cast<std::size_t>(block) * static_cast<std::size_t>(count);
+  const auto offset = flashReadOffset(block, static_cast<std::size_t>(count));
   if (count == 0 || count > kMaxBlockBytes || offset + static_cast<std::size_t>(count) > ModuleState::kFlashSize)
     return status(sysex::kCmdErr);
   return {blockReply(sysex::kFlashData, block, state_.flash(offset, static_cast<std::size_t>(count)))};

@@ -1,0 +1,35 @@
+#include "cli/headless_actions.h"
+
+#include "link/base/link_state.h"
+#include "link/midi_port_management.h"
+#include "link/serial/serial_line.h"
+#include "maintenance/board_info.h"
+#include "maintenance/dsp_update.h"
+#include "maintenance/finalize.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/named_actions.h"
+#include "maintenance/reinit_reboot.h"
+
+using namespace zarvox;
+
+void registerHeadlessActions(NamedActions& actions, Maintenance& m) {
+  const QString noWindow = QStringLiteral("it needs the program's window.");
+  const QString noFile = QStringLiteral("it asks for a file; use the matching zarvox5-cli command.");
+  for (const char* caption : {"Get All Values", "Get Group", "Set Group", "Help", "Store Group Values", "Temp Values",
+                              "Upper DB", "Lower DB", "Pedal DB", "Tabs", "Tabs ADSR", "Knobs"})
+    actions.addUnavailable(NamedActions::MainBitmapButtons, QString::fromLatin1(caption), noWindow);
+  actions.add(NamedActions::MainPlainButtons, QStringLiteral("Close"), [] {
+    CloseMidiPorts();
+    CloseFtdiDevice();
+    linkState().Connected = false;
+    return true;
+  });
+  actions.addUnavailable(NamedActions::MainPlainButtons, QStringLiteral("Log Window"), noWindow);
+  actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("Board Info"), [&m] { return BtnRefreshInfoClick(m); });
+  actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("Finalize"), [&m] { return BtnFinalizeClick(m); });
+  actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("ReInit"), [&m] { return BtnReInitClick(m); });
+  actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("ReBoot"), [&m] { return BtnRebootClick(m); });
+  actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("Cancel DSP Update"), [&m] { return BtnCancelDFUClick(m); });
+  for (const char* caption : {"Execute INI", "Backup Voices", "Restore Voices", "Send ZudiRiza (temp)"})
+    actions.addUnavailable(NamedActions::PanelBitmapButtons, QString::fromLatin1(caption), noFile);
+}

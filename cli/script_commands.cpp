@@ -1,0 +1,60 @@
+#include "cli/script_commands.h"
+
+#include "cli/cli_commands.h"
+#include "cli/cli_maintenance.h"
+#include "cli/cli_options.h"
+#include "cli/headless_actions.h"
+#include "maintenance/named_actions.h"
+#include "maintenance/preset_backup.h"
+#include "maintenance/script_runner.h"
+#include "maintenance/update_procedures.h"
+#include "maintenance/voice_backup.h"
+
+#include <cstdio>
+
+using namespace zarvox;
+
+namespace {
+
+int runScript(CliMaintenance& cli, const QString& path) {
+  cli.readBoardQuietly();  // the update words compare with the board's versions
+  NamedActions actions;
+  registerHeadlessActions(actions, cli.m());
+  ScriptRunner runner(cli.m(), actions);
+  runner.setUseShadowDf(!cliOptions().noShadow);
+  const ScriptRunResult result = runner.RunScriptFile(path);
+  if (result.ok()) return kExitOk;
+  if (!result.started) return kExitFailure;  // its ERROR line is the reason
+  if (!result.failedCommand.isEmpty()) return kExitFailure;
+  for (const QString& p : result.problems) std::fprintf(stderr, "  %s\n", p.toLocal8Bit().constData());
+  return cliFail(QStringLiteral("the script did not fully succeed: %1 problem(s)").arg(result.problems.size()));
+}
+
+}  // namespace
+
+int runRunScript(const QStringList& args, const QString&) {
+  CliMaintenance cli;
+  return runScript(cli, args[0]);
+}
+
+int runRestoreVoices(const QStringList& args, const QString&) {
+  CliMaintenance cli;
+  return runScript(cli, args[0]);
+}
+
+int runBackupPresets(const QStringList& args, const QString& file) {
+  const int last = LastPresetFromField(args[0]);
+  if (last == 0) return cliFail(QStringLiteral("Please specify number of presets to be saved (1..99)!"));
+  CliMaintenance cli;
+  return SavePresetBackup(cli.m(), last, file) ? kExitOk : kExitFailure;
+}
+
+int runRestorePresets(const QStringList& args, const QString&) {
+  CliMaintenance cli;
+  return UpdatePresetBlock(cli.m(), args[0]) ? kExitOk : kExitFailure;
+}
+
+int runBackupVoices(const QStringList&, const QString& file) {
+  CliMaintenance cli;
+  return SaveVoiceBackup(cli.m(), file) ? kExitOk : kExitFailure;
+}

@@ -1,0 +1,41 @@
+#include "maintenance/eeprom_backup.h"
+
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/command_layer.h"
+#include "maintenance/backup_files.h"
+#include "maintenance/maintenance.h"
+#include "shell/folders.h"
+#include "shell/questions.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace zarvox {
+
+bool SaveEepromImage(Maintenance& m, const QString& path) {
+  m.addMessage(QStringLiteral("Saving EEPROM to BIN file (advanced func)..."));
+  bool ok = ReadEepromImage();
+  if (ok) {
+    LogLine(QStringLiteral("# EEPROM content received, Write to BIN File ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    ok = backup::writeWhole(m, path, QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), kEepromImageSize));
+  } else {
+    m.addMessage(QStringLiteral("ERROR: EEPROM could not be read; no file written."));
+  }
+  if (ok) {
+    m.addMessage(QStringLiteral("Done."));
+    LogLine(QStringLiteral("# Done."));
+  }
+  return ok;
+}
+
+bool BtnGetSaveEEPROMblockClick(Maintenance& m) {
+  m.SetBusy(true);
+  const QString path = m.questions().saveFile({QStringLiteral("Save EEPROM content to BIN file:"), folders().UserFolder,
+                                               QStringLiteral("BIN (*.bin *.BIN)"), QStringLiteral("eeprom_new.bin")});
+  const bool ok = !path.isEmpty() && backup::confirmReplace(m, path) && SaveEepromImage(m, path);
+  m.SetBusy(false);
+  return ok;
+}
+
+}  // namespace zarvox

@@ -1,0 +1,84 @@
+#include "maintenance/preset_backup.h"
+
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/command_layer.h"
+#include "maintenance/backup_files.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/update_procedures.h"
+#include "shell/folders.h"
+#include "shell/questions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace zarvox {
+
+int LastPresetFromField(const QString& text) {
+  bool ok = false;
+  const int n = text.trimmed().toInt(&ok);
+  if (!ok || n == 0) return 0;
+  if (n >= 100) return 99;
+  if (n < 0) return 1;
+  return n;
+}
+
+bool SavePresetBackup(Maintenance& m, int last, const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  m.SetBusy(true);
+  const QString title = QStringLiteral("Save Presets 0..%1 to DAT File \"%2\"").arg(last).arg(name);
+  m.addMessage(title);
+  LogLine(QStringLiteral("# ") + title);
+  m.output().setProgressMaximum(last);
+  QByteArray file;
+  file.reserve((last + 1) * kPresetRecordSize);
+  bool ok = true;
+  for (int k = 0; k <= last; ++k) {
+    m.output().setProgress(k + 1);
+    if (!ReadFlashBlock(kFirstPresetBlock + k)) {
+      // The receive buffer would still hold an earlier block: a record of the wrong preset.
+      m.addMessage(QStringLiteral("ERROR: Preset %1 (block %2) could not be read; no file written.").arg(k).arg(kFirstPresetBlock + k));
+      ok = false;
+      break;
+    }
+    LogLine(QStringLiteral("# DF Block %1 received").arg(kFirstPresetBlock + k));
+    file.append(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), kPresetDataSize);
+    file.append(kPresetRecordSize - kPresetDataSize, char(0xFF));
+    QCoreApplication::processEvents();
+  }
+  if (ok) ok = backup::writeWhole(m, path, file);
+  if (ok) {
+    m.addMessage(QStringLiteral("Done."));
+    LogLine(QStringLiteral("# Saved DAT file with %1 presets to file %2").arg(last).arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    LogLine(QStringLiteral("# File may be copied to SD card as \"presets.dat\""));
+    LogLine(QStringLiteral("# to be loaded on next update."));
+  }
+  m.output().setProgress(0);
+  m.SetBusy(false);
+  return ok;
+}
+
+bool BtnSavePresetsClick(Maintenance& m, const QString& lastPresetField) {
+  const int last = LastPresetFromField(lastPresetField);
+  if (last == 0) {
+    m.questions().message(QStringLiteral("Please specify number of presets to be saved (1..99)!"), BoxIcon::Error);
+    return false;
+  }
+  const QString path = m.questions().saveFile({QStringLiteral("Save DF Presets to DAT file:"), folders().UserFolder,
+                                               QStringLiteral("DAT (*.dat *.DAT)"), QStringLiteral("presets.dat")});
+  if (path.isEmpty()) return false;
+  m.output().setProgressMaximum(last);
+  if (!backup::confirmReplace(m, path)) return false;
+  return SavePresetBackup(m, last, path);
+}
+
+bool BtnRestorePresetsClick(Maintenance& m) {
+  const QString path = m.questions().openFile(
+      {QStringLiteral("Open Preset Block DAT File:"), QString(), QStringLiteral("DAT (preset*.DAT preset*.dat *.DAT *.dat)"),
+       QStringLiteral("presets.dat")});
+  if (path.isEmpty()) return false;
+  return UpdatePresetBlock(m, path);
+}
+
+}  // namespace zarvox
