@@ -111,6 +111,7 @@ int runGetAllComparison() {
     MainWindow window(host);
     window.ConnectAndLoad(ConnectOrigin::ConnectButton);
     if (!sim.started() || !linkState().Connected || !compareGetAll(window, "serial at 57600 baud")) rc = 1;
+    std::printf("peak memory after reading every value over the serial link: %ld MB (goal < 80 MB)\n", maxRssMb());
     window.CloseLink();
     linkState().FtdiDevice.reset();
     qunsetenv("ZARVOX_SERIAL_PORTS");
@@ -129,7 +130,7 @@ int runGetAllComparison() {
     MidiInputPorts().Release();
     MidiOutputPorts().Release();
   }
-  std::printf("peak memory of the window's process after reading every value: %ld MB (goal < 80 MB)\n", maxRssMb());
+  std::printf("peak memory once a JACK client has also run in the process: %ld MB\n", maxRssMb());
   return rc;
 }
 
