@@ -44,7 +44,7 @@ TEST(SimMidiRequests, StatusRepliesToPingTextCommandsAndValues) {
   EXPECT_EQ(paramText(*sim.peer, 1000), "64");
   EXPECT_EQ(paramText(*sim.peer, 1001), "8");
   EXPECT_EQ(paramText(*sim.peer, 1002), "77");
-  // The 07 of the worked example.
+  // The module's known set-value bytes.
   EXPECT_EQ(sim.peer->exchange(hexBytes("F0 00 20 04 33 07 07 68 00 40 F7")), QList<QByteArray>{statusReply(0)});
   EXPECT_EQ(paramText(*sim.peer, 1000), "64");
 }
@@ -152,7 +152,7 @@ TEST(SimMidiRequests, FlashAndEepromBlocksAreWhatTheSerialSideSends) {
 }
 
 TEST(SimMidiRequests, UploadedChunksGatherUntilWriteBlockStoresThem) {
-  // The test's packer against the worked examples first: it is what checks the module.
+  // The test's packer against the module's known chunk bytes first: it is what checks the module.
   const QByteArray example = hexBytes(
       "F0 00 20 04 33 20 03 01 00 00 00 00 00 00 40"
       "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00"
@@ -173,14 +173,14 @@ TEST(SimMidiRequests, UploadedChunksGatherUntilWriteBlockStoresThem) {
     ASSERT_EQ(sim.peer->exchange(uploadChunk(chunk, image.mid(chunk * 32, 32)), 1, 0), QList<QByteArray>{statusReply(0)})
         << chunk;
   EXPECT_EQ(sim.peer->collect(100), QList<QByteArray>{});
-  // The worked example replaces chunk 3; a chunk with a wrong checksum replaces nothing.
+  // The known chunk replaces chunk 3; a chunk with a wrong checksum replaces nothing.
   EXPECT_EQ(sim.peer->exchange(example), QList<QByteArray>{statusReply(0)});
   image.replace(3 * 32, 32, exampleData);
   QByteArray spoilt = uploadChunk(4, QByteArray(32, char(0xFF)));
   spoilt[44] = char(spoilt[44] ^ 1);
   EXPECT_EQ(sim.peer->exchange(spoilt), QList<QByteArray>{statusReply(1)});
 
-  // 21 (992, 4096) of the worked example: block 992 of 4096 bytes.
+  // The known write-block bytes 21 (992, 4096): block 992 of 4096 bytes.
   EXPECT_EQ(sim.peer->exchange(hexBytes("F0 00 20 04 33 21 07 60 20 00 F7")), QList<QByteArray>{statusReply(0)});
   EXPECT_EQ(unpackBlockReply(sim.peer->exchange(sysEx(0x1A, num14(992) + num14(4096))).value(0)).left(4096), image);
   EXPECT_EQ(serialBlock(*sim.term, "8702=7936", 512), image.left(512));
