@@ -14,6 +14,7 @@
 #include "link/midi/midi_ports.h"
 #include "link/midi_port_management.h"
 #include "link/serial/serial_line.h"
+#include "link/sysex/sysex_messages.h"
 
 #include <QSaveFile>
 #include <cstdio>
@@ -69,6 +70,8 @@ int runPorts(const QStringList&, const QString&) {
 }
 
 int runCmd(const QStringList& args, const QString&) {
+  if (linkState().MidiOpen)
+    if (const QString problem = sysex::cmdStringProblem(args[0]); !problem.isEmpty()) return cliFail(problem);
   QString reply;
   const bool ok = SendCmd(args[0], kReplyMs, reply);
   printLine(reply);

@@ -56,7 +56,7 @@ void printGroup(const ParamEditor& editor) {
 }  // namespace
 
 QString editorFilesFolder() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("editor_files"));
+  return findEditorFilesFolder(QCoreApplication::applicationDirPath());
 }
 
 int runGetAll(const QStringList&, const QString& outputFile) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace zarvox {
 namespace {
@@ -52,8 +53,14 @@ std::optional<QStringList> readDescriptionFile(const QString& path) {
              u')');
     return std::nullopt;
   }
-  // Read one byte past the bound: a device file may report no size at all.
-  const QByteArray bytes = file.read(kMaxDescriptionFileBytes + 1);
+  // Read one byte past the bound: a device file may report no size at all. In pieces, so a
+  // small file does not cost a buffer of the whole bound.
+  QByteArray bytes;
+  while (bytes.size() <= kMaxDescriptionFileBytes) {
+    const QByteArray piece = file.read(std::min<qint64>(64 * 1024, kMaxDescriptionFileBytes + 1 - bytes.size()));
+    if (piece.isEmpty()) break;
+    bytes += piece;
+  }
   if (file.error() != QFileDevice::NoError) {
     logError(path + QStringLiteral(": cannot be read (") + file.errorString() + u')');
     return std::nullopt;

@@ -10,6 +10,13 @@
 
 namespace zarvox {
 
+QString findEditorFilesFolder(const QString& programFolder) {
+  const QDir program(programFolder);
+  const QString beside = program.filePath(QStringLiteral("editor_files"));
+  const QString installed = QDir::cleanPath(program.filePath(QStringLiteral("../share/zarvox5")));
+  return !QFileInfo(beside).isDir() && QFileInfo(installed).isDir() ? installed : beside;
+}
+
 QStringList editorFileNames() { return {kEditArrDescFile, kAnalogAssignFile, kButtonAssignFile, kDropDownsFile}; }
 
 QStringList missingEditorFiles(const QString& folder) {

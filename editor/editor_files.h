@@ -15,6 +15,10 @@ inline const QString kDropDownsFile = QStringLiteral("Zarvox5_DropDowns.zarvox")
 // What the program shows before it ends when a file is missing.
 inline const QString kEditorFilesMissingMessage = QStringLiteral("Zarvox.5 Editor (zarvox) files not found - will terminate now.");
 
+// Where a program finds the files: "editor_files" beside it, or else, when that folder is
+// missing, the installed "../share/zarvox5" next to its bin folder; beside it when neither is there.
+QString findEditorFilesFolder(const QString& programFolder);
+
 // The four files in the order they are checked and loaded.
 QStringList editorFileNames();
 // The files of that list that are missing from `folder` (a folder of that name counts as missing).

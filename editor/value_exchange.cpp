@@ -137,10 +137,17 @@ ValueReadCount ValueExchange::BtnGetGroupClick() {
   const int last = selection_.GroupLastParam();
   LogLine(QStringLiteral("# Receive Param Group from ") + QString::number(first) + QStringLiteral(" to ") +
           QString::number(last));
-  // A count of 0 would ask the module for 256 values.
+  // A count of 0 would ask the module for 256 values; numbers outside 14 bits would be cut
+  // on the wire and fetch other parameters. The span is computed wide: a file may hold any int.
   ValueReadCount count;
-  if (last >= first) {
-    count = readBlock(first, last - first + 1);
+  const bool inRange = first >= 0 && last <= ParamTable::kMaxIndexedParam;
+  if (last >= first && !inRange) {
+    LogLine(QStringLiteral("### ERROR: parameter group %1 to %2 lies outside 0..%3, not read")
+                .arg(first)
+                .arg(last)
+                .arg(ParamTable::kMaxIndexedParam));
+  } else if (last >= first) {
+    count = readBlock(first, int(int64_t{last} - first + 1));
     if (!count.complete())
       LogLine(QStringLiteral("### WARNING: %1 of %2 values did not arrive.").arg(count.missing()).arg(count.asked));
   }

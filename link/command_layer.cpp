@@ -22,11 +22,15 @@ bool SendCmd(const QString& command, int timeoutMs, QString& reply) {
   s.setSysExReplyText({});
   bool result = true;
   if (s.MidiOpen) {
-    SysExCmdString(command);
-    WaitSysExReply(timeoutMs, true);
-    reply = QString::fromLatin1(s.sysExReplyText());
-    // Over MIDI the module also refuses through the error bits of its status reply.
-    if (reply.contains(QLatin1String("ERR")) || LastSysExStatusFailed()) result = false;
+    if (SysExCmdString(command)) {
+      WaitSysExReply(timeoutMs, true);
+      reply = QString::fromLatin1(s.sysExReplyText());
+      // Over MIDI the module also refuses through the error bits of its status reply.
+      if (reply.contains(QLatin1String("ERR")) || LastSysExStatusFailed()) result = false;
+    } else {
+      reply.clear();
+      result = false;
+    }
   }
   if (s.FtdiOpen) {
     SendLineAwaitPrompt(command, timeoutMs);
@@ -107,7 +111,11 @@ void awaitValues(const ParamReadWatch& watch, int timeoutMs, bool warn) {
   if (warn && watch.arrived() == 0) LogLine(QStringLiteral("### WARNING: SysEx Response Timeout!"));
 }
 
-int readTimeoutMs(int count) { return count * 25 + 150; }
+// Parameter numbers and counts are 14 bits on the wire; 16384 would go out as 0, which the
+// module reads as 256.
+constexpr int kLastParam = 16383;
+
+int readTimeoutMs(int count) { return int(std::min<int64_t>(int64_t{count} * 25 + 150, 24 * 3600 * 1000)); }
 
 }  // namespace
 
@@ -117,9 +125,24 @@ bool LastSysExStatusFailed() { return SysExStatusFailed(linkState().SysExStatus.
 
 int ReadParamBlock(int first, int count) {
   auto& s = linkState();
-  // The module counts 14 bits; more could never arrive and would overflow the time-out.
-  count = std::clamp(count, 0, 16384);
-  if (count == 0) return 0;
+  if (count <= 0) return 0;
+  if (first < 0 || first > kLastParam) {
+    LogLine(QStringLiteral("### ERROR: read of %1 values from #%2: parameter numbers are 0..%3, nothing asked")
+                .arg(count)
+                .arg(first)
+                .arg(kLastParam));
+    return 0;
+  }
+  // Computed after the check on `first`, so it cannot overflow; what lies past #16383 never arrives.
+  const int available = std::min(kLastParam + 1 - first, kLastParam);
+  if (count > available) {
+    LogLine(QStringLiteral("### WARNING: read of %1 values from #%2 reaches past #%3, asking for %4")
+                .arg(count)
+                .arg(first)
+                .arg(kLastParam)
+                .arg(available));
+    count = available;
+  }
   ParamReadWatch watch(first, count);
   if (s.FtdiOpen) ReadValueFrame(first, count);
   if (s.MidiOpen) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the project builds and tests with. Safe to run again.
+# Installs the Debian 12 packages the project builds and tests with, and any named on the
+# command line (scripts/fuzz.sh adds its compiler). Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   librtmidi-dev jackd2 libjack-jackd2-dev
   googletest libgtest-dev
   fonts-dejavu-core  # text in the offscreen screenshots
+  "$@"
 )
 
 missing=()

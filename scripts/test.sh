@@ -25,7 +25,7 @@ ctest --test-dir "$build" --output-on-failure --timeout 600 -j2
 # The tests whose threads meet (the MIDI receive thread, the log and value queue, the
 # reply wait) once more under ThreadSanitizer.
 tsan=${ZARVOX_TSAN_BUILD:-build-tsan}
-threaded='^(link_unit_tests|midi_unit_tests|midi_port_tests|link_midi_e2e_tests|upload_midi_tests)$'
+threaded='^(link_unit_tests|midi_unit_tests|midi_port_tests|midi_realtime_tests|link_midi_e2e_tests|upload_midi_tests)$'
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARVOX_SANITIZE=thread
-cmake --build "$tsan" -j"$(nproc)" --target link_unit_tests midi_unit_tests midi_port_tests link_midi_e2e_tests upload_midi_tests zarvox5-sim
+cmake --build "$tsan" -j"$(nproc)" --target link_unit_tests midi_unit_tests midi_port_tests midi_realtime_tests link_midi_e2e_tests upload_midi_tests zarvox5-sim
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir "$tsan" --output-on-failure --timeout 600 -R "$threaded"

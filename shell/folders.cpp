@@ -29,6 +29,9 @@ Folders computeFolders(const QString& programFolder) {
   f.UpdatesFolder = f.ProgramFolder + QStringLiteral("updates/");
   f.ScriptsFolder = f.ProgramFolder + QStringLiteral("scripts/");
   f.EditorFilesFolder = f.ProgramFolder + QStringLiteral("editor_files/");
+  // Installed, the files lie in ../share/zarvox5 from the bin folder; beside the program wins.
+  const QString installed = QDir::cleanPath(f.ProgramFolder + QStringLiteral("../share/zarvox5"));
+  if (!QDir(f.EditorFilesFolder).exists() && QDir(installed).exists()) f.EditorFilesFolder = withSeparator(installed);
 #ifdef Q_OS_WIN
   f.DreamDfuPath = f.ProgramFolder + QStringLiteral("DreamDFU.exe");
 #else

@@ -10,10 +10,15 @@
 namespace zarvox {
 namespace {
 
+// Lines held while no view is attached, at most: a CLI or a window left running for days
+// keeps the newest ones.
+constexpr qsizetype kMaxHeldLines = 5000;
+
 // Touched only on the user-interface thread (through UiDispatch).
 struct LogBook {
   std::vector<LogView*> views;
   QStringList held;
+  qint64 dropped = 0;
 };
 
 LogBook& book() {
@@ -24,6 +29,10 @@ LogBook& book() {
 void appendOnUiThread(const QString& line) {
   auto& b = book();
   if (b.views.empty()) {
+    if (b.held.size() >= kMaxHeldLines) {
+      b.held.removeFirst();
+      ++b.dropped;
+    }
     b.held.append(line);
     return;
   }
@@ -43,6 +52,7 @@ void ClearLog() {
     s.setSysExReplyText({});
     auto& b = book();
     b.held.clear();
+    b.dropped = 0;
     for (auto* v : b.views) v->clearLogLines();
   });
 }
@@ -52,8 +62,11 @@ void AttachLogView(LogView* view) {
     auto& b = book();
     if (std::find(b.views.begin(), b.views.end(), view) != b.views.end()) return;
     b.views.push_back(view);
+    if (b.dropped > 0)
+      view->appendLogLine(QStringLiteral("# %1 older log lines were dropped while no log was shown").arg(b.dropped));
     for (const auto& line : std::as_const(b.held)) view->appendLogLine(line);
     b.held.clear();
+    b.dropped = 0;
   });
 }
 

@@ -18,7 +18,8 @@ void LogLine(const QString& text);
 // Empties the log and the last reply texts of both links.
 void ClearLog();
 
-// Lines written while no view is attached are held and handed to the first view.
+// Lines written while no view is attached are held and handed to the first view: the
+// newest 5000, after a line that counts the ones dropped.
 void AttachLogView(LogView* view);
 void DetachLogView(LogView* view);
 

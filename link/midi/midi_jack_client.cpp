@@ -1,5 +1,6 @@
 #include "link/midi/midi_jack_client.h"
 
+#include "link/base/log.h"
 #include "link/base/wait.h"
 
 #include <algorithm>
@@ -7,20 +8,30 @@
 #include <chrono>
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <thread>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QString>
 
 namespace zarvox {
 namespace {
 
 // Holds a few hundred upload messages; one message is at most one 8192-byte piece.
 constexpr size_t kOutputRingSize = 64 * 1024;
-// A peer that never ends its SysEx must not make us collect for ever.
-constexpr size_t kMaxSysExSize = 1024 * 1024;
+// Received events waiting for the receive thread: many periods of a busy peer.
+constexpr size_t kInputRingSize = 256 * 1024;
 // How long send() waits for the process thread to make room, and closing for the queued
 // messages to go out, in milliseconds.
 constexpr int kRoomWaitMs = 1000;
 // How long a wait for periods lasts when the server stalls, in milliseconds.
 constexpr int kStallWaitMs = 200;
+// How long a removed port waits for the process thread to leave it, at most, in milliseconds.
+constexpr int kLeaveWaitMs = 5000;
+// The receive thread looks at the stop flag this often, in milliseconds, when nothing wakes it.
+constexpr int kReceiverPollMs = 100;
+
+std::atomic<MidiJackClient::ProcessProbe> processProbe = nullptr;
 
 // Polls the process thread's progress until `done` or the time-out.
 template <typename Done>
@@ -29,10 +40,17 @@ void pollUntil(Done done, int timeoutMs) {
   while (!done() && !deadline.passed()) std::this_thread::sleep_for(std::chrono::microseconds(250));
 }
 
-// Timing clock, time code and active sensing are of no use to the editor.
+// Timing clock, time code and active sensing are of no use to the editor; dropped before
+// they take room in the ring.
 bool dropped(uint8_t status) { return status == 0xF8 || status == 0xF1 || status == 0xFE; }
 
 }  // namespace
+
+void MidiJackClient::setProcessProbe(ProcessProbe probe) { processProbe.store(probe, std::memory_order_release); }
+
+MidiJackClient::MidiJackClient(jack_client_t* client) : client_(client) {
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 std::shared_ptr<MidiJackClient> MidiJackClient::shared(std::string& error) {
   static std::mutex mutex;
@@ -51,6 +69,11 @@ std::shared_ptr<MidiJackClient> MidiJackClient::shared(std::string& error) {
     return nullptr;
   }
   std::shared_ptr<MidiJackClient> made(new MidiJackClient(client));
+  if (made->wakeFd_ < 0) {
+    error = "no eventfd for the MIDI receive thread";
+    return nullptr;
+  }
+  made->receiver_ = std::thread([c = made.get()] { c->receiveLoop(); });
   jack_set_process_callback(client, &MidiJackClient::onProcess, made.get());
   jack_on_shutdown(client, &MidiJackClient::onShutdown, made.get());
   if (jack_activate(client) != 0) {
@@ -62,16 +85,37 @@ std::shared_ptr<MidiJackClient> MidiJackClient::shared(std::string& error) {
 }
 
 MidiJackClient::~MidiJackClient() {
-  // Stops the process thread before anything here goes.
+  // Stops the process thread before anything here goes, then the receive thread.
   jack_client_close(client_);
+  stopping_.store(true, std::memory_order_release);
+  wakeReceiver();
+  if (receiver_.joinable()) receiver_.join();
+  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-void MidiJackClient::add(MidiJackPort* port) {
+bool MidiJackClient::add(MidiJackPort* port) {
+  {
+    std::lock_guard lock(portsMutex_);
+    ports_.push_back(port);
+  }
+  for (auto& slot : slots_) {
+    MidiJackPort* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, port, std::memory_order_acq_rel)) return true;
+  }
   std::lock_guard lock(portsMutex_);
-  ports_.push_back(port);
+  std::erase(ports_, port);
+  return false;
 }
 
 void MidiJackClient::remove(MidiJackPort* port) {
+  for (auto& slot : slots_) {
+    MidiJackPort* expected = port;
+    slot.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+  }
+  // A pass that began before the slot was cleared may still hold the port.
+  const uint64_t pass = processPasses_.load(std::memory_order_acquire);
+  if (pass % 2 == 1)
+    pollUntil([&] { return !running() || processPasses_.load(std::memory_order_acquire) != pass; }, kLeaveWaitMs);
   std::lock_guard lock(portsMutex_);
   std::erase(ports_, port);
 }
@@ -83,16 +127,40 @@ void MidiJackClient::awaitPeriods(int periods) const {
 
 int MidiJackClient::onProcess(jack_nframes_t frames, void* self) {
   auto* client = static_cast<MidiJackClient*>(self);
-  {
-    std::lock_guard lock(client->portsMutex_);
-    for (auto* port : client->ports_) port->process(frames);
-  }
+  const auto probe = processProbe.load(std::memory_order_acquire);
+  if (probe) probe(true);
+  client->processPasses_.fetch_add(1, std::memory_order_acq_rel);
+  bool received = false;
+  for (auto& slot : client->slots_)
+    if (auto* port = slot.load(std::memory_order_acquire)) received = port->process(frames) || received;
+  client->processPasses_.fetch_add(1, std::memory_order_acq_rel);
   client->periodsDone_.fetch_add(1, std::memory_order_release);
+  if (received) client->wakeReceiver();
+  if (probe) probe(false);
   return 0;
 }
 
 void MidiJackClient::onShutdown(void* self) {
   static_cast<MidiJackClient*>(self)->shutDown_.store(true, std::memory_order_release);
+}
+
+void MidiJackClient::wakeReceiver() {
+  // A full counter (never in practice) already means "wake up"; nothing to handle.
+  const uint64_t one = 1;
+  [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
+}
+
+void MidiJackClient::receiveLoop() {
+  pollfd wake{wakeFd_, POLLIN, 0};
+  while (!stopping_.load(std::memory_order_acquire)) {
+    if (poll(&wake, 1, kReceiverPollMs) > 0) {
+      uint64_t count = 0;
+      [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
+    }
+    std::lock_guard lock(portsMutex_);
+    for (auto* port : ports_)
+      if (port->isInput()) port->drainInput();
+  }
 }
 
 std::unique_ptr<MidiJackPort> MidiJackPort::open(MidiDirection direction, uint64_t serial,
@@ -109,7 +177,10 @@ std::unique_ptr<MidiJackPort> MidiJackPort::open(MidiDirection direction, uint64
     return nullptr;
   }
   std::unique_ptr<MidiJackPort> made(new MidiJackPort(client, port, direction, route));
-  client->add(made.get());
+  if (!client->add(made.get())) {
+    error = "more than " + std::to_string(MidiJackClient::kMaxPorts) + " JACK ports open";
+    return nullptr;
+  }
   const char* own = jack_port_name(port);
   const char* peer = peerName.c_str();
   const int r = input ? jack_connect(client->handle(), peer, own) : jack_connect(client->handle(), own, peer);
@@ -126,8 +197,9 @@ MidiJackPort::MidiJackPort(std::shared_ptr<MidiJackClient> client, jack_port_t* 
       port_(port),
       input_(direction == MidiDirection::Input),
       route_(route),
-      ring_(input_ ? 0 : kOutputRingSize) {
-  if (input_) sysEx_.reserve(kSysExBufferSize);
+      ring_(input_ ? kInputRingSize : kOutputRingSize),
+      joiner_([this](const std::vector<unsigned char>& message) { deliver(message); }) {
+  if (input_) event_.resize(kInputRingSize);
 }
 
 MidiJackPort::~MidiJackPort() {
@@ -157,18 +229,26 @@ bool MidiJackPort::send(const uint8_t* data, size_t size, std::string& error) {
   return true;
 }
 
-void MidiJackPort::process(jack_nframes_t frames) {
+bool MidiJackPort::process(jack_nframes_t frames) {
   void* buffer = jack_port_get_buffer(port_, frames);
-  if (!buffer) return;
-  if (!input_) {
-    transmit(buffer);
-    return;
-  }
+  if (!buffer) return false;
+  if (input_) return takeEvents(buffer);
+  transmit(buffer);
+  return false;
+}
+
+bool MidiJackPort::takeEvents(void* buffer) {
+  bool queued = false;
   const uint32_t n = jack_midi_get_event_count(buffer);
   for (uint32_t i = 0; i < n; ++i) {
     jack_midi_event_t event;
-    if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0) receive(event.buffer, event.size);
+    if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || dropped(event.buffer[0])) continue;
+    if (ring_.push(event.buffer, event.size))
+      queued = true;
+    else
+      lostEvents_.fetch_add(1, std::memory_order_relaxed);
   }
+  return queued;
 }
 
 void MidiJackPort::transmit(void* buffer) {
@@ -187,28 +267,18 @@ void MidiJackPort::transmit(void* buffer) {
   }
 }
 
-void MidiJackPort::receive(const uint8_t* data, size_t size) {
-  const uint8_t status = data[0];
-  if (dropped(status)) return;
-  if (inSysEx_) {
-    if (status < 0x80 || status == kSysExEnd) {
-      if (sysEx_.size() + size > kMaxSysExSize) sysExTooLong_ = true;
-      if (!sysExTooLong_) sysEx_.insert(sysEx_.end(), data, data + size);
-      if (data[size - 1] != kSysExEnd) return;
-      if (!sysExTooLong_) deliver(sysEx_);
-      inSysEx_ = false;
-      return;
-    }
-    // Real-time messages may come between the pieces; any other status ends the SysEx unfinished.
-    if (status < 0xF8) inSysEx_ = false;
+void MidiJackPort::drainInput() {
+  for (long size; (size = ring_.nextSize()) >= 0;) {
+    ring_.pop(event_.data());
+    joiner_.feed(event_.data(), size_t(size));
   }
-  if (status == kSysExStart && data[size - 1] != kSysExEnd) {
-    sysEx_.assign(data, data + size);
-    inSysEx_ = true;
-    sysExTooLong_ = false;
-    return;
+  const uint64_t lost = lostEvents_.load(std::memory_order_relaxed);
+  if (lost != lostReported_) {
+    // A SysEx that lost a piece must not reach the parser glued to the next one.
+    joiner_.reset();
+    LogLine(QStringLiteral("### WARNING: %1 MIDI events lost: the receive queue was full").arg(lost - lostReported_));
+    lostReported_ = lost;
   }
-  deliver(std::vector<unsigned char>(data, data + size));
 }
 
 void MidiJackPort::deliver(const std::vector<unsigned char>& bytes) {

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "link/midi/midi_message_joiner.h"
 #include "link/midi/midi_message_ring.h"
 #include "link/midi/midi_port_basics.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct _jack_client;
@@ -20,6 +23,10 @@ class MidiJackPort;
 // The one JACK client that carries every open port of this program. JACK wakes each
 // client once per period, so a client per port (RtMidi's way) costs CPU for nothing.
 // Opened with the first port, closed with the last.
+//
+// JACK's process thread is realtime: there it only copies events between the ports' rings
+// and JACK's buffers - no allocation, no lock, no Qt. A receive thread of ours, woken
+// through an eventfd, joins the events into messages and hands them to the ports' routes.
 class MidiJackClient {
 public:
   // Null (with the reason in `error`) when no JACK server takes a client.
@@ -32,8 +39,9 @@ public:
   // False once the server shut the client down.
   bool running() const { return !shutDown_.load(std::memory_order_acquire); }
 
-  void add(MidiJackPort* port);
-  // After this the process thread does not touch the port any more.
+  // False when every slot of the process thread's list is taken.
+  bool add(MidiJackPort* port);
+  // After this neither the process thread nor the receive thread touches the port.
   void remove(MidiJackPort* port);
   // Returns once the process thread ran `periods` whole periods from now; at once when
   // the server stopped, after a while when it stalls.
@@ -41,17 +49,34 @@ public:
   // Periods the process thread has run since the client opened.
   uint64_t periodsDone() const { return periodsDone_.load(std::memory_order_acquire); }
 
+  // Called on the process thread as each period's work begins (true) and ends (false);
+  // lets a test count what happens in between. Null (the default) calls nothing.
+  using ProcessProbe = void (*)(bool inside);
+  static void setProcessProbe(ProcessProbe probe);
+
+  // Ports the process thread serves at most; two per module.
+  static constexpr size_t kMaxPorts = 64;
+
 private:
-  explicit MidiJackClient(_jack_client* client) : client_(client) {}
+  explicit MidiJackClient(_jack_client* client);
   static int onProcess(uint32_t frames, void* self);
   static void onShutdown(void* self);
+  void receiveLoop();
+  void wakeReceiver();
 
   _jack_client* client_;
   std::atomic<bool> shutDown_ = false;
   std::atomic<uint64_t> periodsDone_ = 0;
-  // Held by the process thread for a period, by the user-interface thread for a list edit.
+  // Odd while the process thread walks the slots: a removed port waits until it is even
+  // or has moved on.
+  std::atomic<uint64_t> processPasses_ = 0;
+  std::array<std::atomic<MidiJackPort*>, kMaxPorts> slots_{};
+  // The receive thread's list; never taken by the process thread.
   std::mutex portsMutex_;
   std::vector<MidiJackPort*> ports_;
+  int wakeFd_ = -1;
+  std::atomic<bool> stopping_ = false;
+  std::thread receiver_;
 };
 
 // One registered port of the shared client, connected to the peer's port. An input hands
@@ -69,26 +94,33 @@ public:
   // Output: queues one event for the next period; waits a while when the queue is full.
   bool send(const uint8_t* data, size_t size, std::string& error);
 
-  // Process thread.
-  void process(uint32_t frames);
+  // Process thread: copies this period's events between JACK's buffer and the ring.
+  // Returns true when an input queued something for the receive thread.
+  bool process(uint32_t frames);
+  // Receive thread: joins what the process thread queued and hands it on.
+  void drainInput();
+  bool isInput() const { return input_; }
 
 private:
   MidiJackPort(std::shared_ptr<MidiJackClient> client, _jack_port* port, MidiDirection direction,
                const MidiRouteSlot& route);
-  void receive(const uint8_t* data, size_t size);
-  void deliver(const std::vector<unsigned char>& bytes);
+  bool takeEvents(void* buffer);
   void transmit(void* buffer);
+  void deliver(const std::vector<unsigned char>& bytes);
 
   std::shared_ptr<MidiJackClient> client_;
   _jack_port* port_;
   bool input_;
   const MidiRouteSlot& route_;
-  // Input: a SysEx that arrives in several events is joined here.
-  std::vector<unsigned char> sysEx_;
-  bool inSysEx_ = false;
-  bool sysExTooLong_ = false;
-  // Output.
+  // Input: events from the process thread to the receive thread; output: messages from
+  // send() to the process thread.
   MidiMessageRing ring_;
+  // Input: events the process thread found no room for; the receive thread reports them.
+  std::atomic<uint64_t> lostEvents_ = 0;
+  uint64_t lostReported_ = 0;
+  // Receive thread only.
+  MidiMessageJoiner joiner_;
+  std::vector<uint8_t> event_;
 };
 
 }  // namespace zarvox

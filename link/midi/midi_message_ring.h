@@ -9,8 +9,8 @@
 
 namespace zarvox {
 
-// Whole messages from one writer thread to one reader thread, without locks: the reader
-// is JACK's realtime process thread. Each message is a 4-byte length and its bytes.
+// Whole messages from one writer thread to one reader thread, without locks or allocation
+// once made: one side is JACK's realtime process thread. Each message is a 4-byte length and its bytes.
 class MidiMessageRing {
 public:
   explicit MidiMessageRing(size_t capacity) : bytes_(capacity) {}

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QRegularExpression>
 
 namespace zarvox {
 
@@ -107,7 +108,9 @@ void WakeSysExWaits() {
 }
 
 QString Encode14(int value) {
-  const int pair = (value & 0x7F) | ((value * 2) & 0x7F00);
+  // Unsigned, so a number past 14 bits is cut like on the wire instead of overflowing.
+  const unsigned v = unsigned(value);
+  const unsigned pair = (v & 0x7F) | ((v << 1) & 0x7F00);
   return hexByte(pair >> 8) + u' ' + hexByte(pair);
 }
 
@@ -125,6 +128,18 @@ QString cmdString(const QString& command) {
   bool ok = false;
   const int n = command.left(command.indexOf(u'?')).toInt(&ok, 10);
   return withEncodedNumbers("17", {ok ? n : 0});
+}
+
+QString cmdStringProblem(const QString& command) {
+  if (command.contains(u'=')) return {};
+  const QString number = command.left(command.indexOf(u'?')).trimmed();
+  static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+  if (!digits.match(number).hasMatch()) return {};
+  bool ok = false;
+  const qlonglong n = number.toLongLong(&ok);
+  if (ok && n >= 0 && n <= 16383) return {};
+  return QStringLiteral("parameter number %1 in \"%2\" is outside 0..16383, the 14 bits of a MIDI request")
+      .arg(number, command);
 }
 
 QString setValue(int param, int value) { return withEncodedNumbers("07", {param, value}); }
@@ -186,7 +201,14 @@ void sendRequest(const QString& hexText) {
 void SysExPing() {
   if (linkState().MidiOpen) SysExSend(sysex::ping());
 }
-void SysExCmdString(const QString& command) { sendRequest(sysex::cmdString(command)); }
+bool SysExCmdString(const QString& command) {
+  if (const QString problem = sysex::cmdStringProblem(command); !problem.isEmpty()) {
+    LogLine(QStringLiteral("### ERROR: ") + problem + QStringLiteral(", not sent"));
+    return false;
+  }
+  sendRequest(sysex::cmdString(command));
+  return true;
+}
 void SysExSetValue(int param, int value) { sendRequest(sysex::setValue(param, value)); }
 void SysExRequestGroup(int first, int count) {
   if (count > 0) sendRequest(sysex::requestGroup(first, count));

@@ -26,7 +26,8 @@ QString Encode14(int value);
 // Request builders: each does nothing while the MIDI link is closed, clears the reply
 // flag (all but the ping) and sends to every checked output port.
 void SysExPing();
-void SysExCmdString(const QString& command);
+// False, with the reason logged, when a query names a number no MIDI request can carry.
+bool SysExCmdString(const QString& command);
 void SysExSetValue(int param, int value);
 void SysExRequestGroup(int first, int count);
 void SysExRequestParamText(int param);
@@ -39,6 +40,8 @@ void SysExWriteBlock(int block, int count);
 namespace sysex {
 QString ping();
 QString cmdString(const QString& command);
+// Why a command cannot go out as a MIDI request (a query number past 14 bits), or empty.
+QString cmdStringProblem(const QString& command);
 QString setValue(int param, int value);
 QString requestGroup(int first, int count);
 QString requestParamText(int param);

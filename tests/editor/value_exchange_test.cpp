@@ -246,7 +246,10 @@ TEST_F(ValueExchangeTest, ExtraGroupsNeedANumberTheModuleCanHave) {
 
 TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
   const QStringList groups{"Nr,Name,Value", "#,A",      "1000,a,5", "1001,b,$1F", "1002,c,7",
-                           "#,Single",      "1100,s,9", "#,Down",   "1201,x,1",   "1200,y,2"};
+                           "#,Single",      "1100,s,9", "#,Down",   "1201,x,1",   "1200,y,2",
+                           // Spans whose count overflowed an int, or whose numbers no request can carry.
+                           "#,Far",         "-5,f,1",   "1000,g,2", "2147483647,h,3",
+                           "#,Top",         "16383,t,1", "16384,u,2"};
   enum Op { Get, Set, Store };
   struct Case {
     int row;
@@ -264,6 +267,10 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
       {6, Get, true, {"read 1100 1"}, {"# Receive Param Group from 1100 to 1100"}},
       {6, Store, true, {"WEN=1", "WEN=0"}, {}},
       {8, Get, true, {}, {"# Receive Param Group from 1201 to 1200"}},
+      {12, Get, true, {}, {"# Receive Param Group from -5 to 2147483647",
+                           "### ERROR: parameter group -5 to 2147483647 lies outside 0..16383, not read"}},
+      {15, Get, true, {}, {"# Receive Param Group from 16383 to 16384",
+                           "### ERROR: parameter group 16383 to 16384 lies outside 0..16383, not read"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << " op " << c.op << " connected " << c.connected);

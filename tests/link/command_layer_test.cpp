@@ -103,6 +103,55 @@ TEST_F(CommandLayerTest, QueryParamSendsTheNumberAndAQuestionMark) {
   EXPECT_EQ(reply, "165");
 }
 
+TEST_F(CommandLayerTest, ReadParamBlockRangeChecksItsNumbersBeforeAnythingGoesOut) {
+  // Each used to reach the wire: a negative or too large first number, and spans whose end
+  // (first + count, count * 25 + 150 for the MIDI time-out) overflowed an int.
+  struct Case {
+    int first, count;
+    QString line;
+  };
+  const Case cases[] = {
+      {-5, 3, "### ERROR: read of 3 values from #-5: parameter numbers are 0..16383, nothing asked"},
+      {16384, 1, "### ERROR: read of 1 values from #16384: parameter numbers are 0..16383, nothing asked"},
+      {INT32_MAX, INT32_MAX, "### ERROR: read of 2147483647 values from #2147483647: parameter numbers are 0..16383, nothing asked"},
+      {2147483000, 16384, "### ERROR: read of 16384 values from #2147483000: parameter numbers are 0..16383, nothing asked"},
+  };
+  for (const bool midi : {false, true}) {
+    linkState().MidiOpen = midi;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.first << " " << c.count << (midi ? " midi" : " serial"));
+      log.lines.clear();
+      chip->clearWritten();
+      EXPECT_EQ(ReadParamBlock(c.first, c.count), 0);
+      EXPECT_TRUE(chip->written().isEmpty());
+      EXPECT_EQ(log.lines, QStringList{c.line});
+    }
+  }
+  linkState().MidiOpen = false;
+}
+
+TEST_F(CommandLayerTest, ReadParamBlockAsksOnlyForNumbersTheModuleHas) {
+  struct Case {
+    int first, count;
+    int asked;  // the frame's count byte
+    QString warning;
+  };
+  const Case cases[] = {
+      {16380, 10, 4, "### WARNING: read of 10 values from #16380 reaches past #16383, asking for 4"},
+      {16380, INT32_MAX, 4, "### WARNING: read of 2147483647 values from #16380 reaches past #16383, asking for 4"},
+      {1000, 16, 16, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " " << c.count);
+    log.lines.clear();
+    chip->clearWritten();
+    ReadParamBlock(c.first, c.count);
+    ASSERT_GE(chip->written().size(), 5);
+    EXPECT_EQ(uint8_t(chip->written()[4]), c.asked);
+    EXPECT_EQ(log.lines.contains(c.warning), !c.warning.isEmpty());
+  }
+}
+
 TEST_F(CommandLayerTest, VerifyLinkAcceptsAModuleThatOnlyAnswersThePrompt) {
   actAsModule(*chip, [](const QByteArray&) { return QByteArray("who?\r\n>"); });
   EXPECT_TRUE(VerifyLink(3));

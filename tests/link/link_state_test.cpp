@@ -38,6 +38,33 @@ TEST(Log, LinesAreHeldUntilAViewExistsAndEmptyTextGivesAnEmptyLine) {
   EXPECT_EQ(view.lines.last(), "### ERROR: after");
 }
 
+TEST(Log, HeldLinesAreCappedToTheNewestWithACountOfTheDropped) {
+  { LogCapture earlier; }
+  struct Case {
+    int written;
+    QString first;  // what the view shows first
+    qsizetype shown;
+  };
+  const Case cases[] = {
+      {5000, "line 0", 5000},
+      {5001, "# 1 older log lines were dropped while no log was shown", 5001},
+      {20000, "# 15000 older log lines were dropped while no log was shown", 5001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    for (int i = 0; i < c.written; ++i) LogLine(QStringLiteral("line %1").arg(i));
+    LogCapture view;
+    ASSERT_EQ(view.lines.size(), c.shown);
+    EXPECT_EQ(view.lines.first(), c.first);
+    EXPECT_EQ(view.lines.last(), QStringLiteral("line %1").arg(c.written - 1));
+    EXPECT_EQ(view.lines.at(c.shown - 5000), QStringLiteral("line %1").arg(c.written - 5000));
+  }
+  // The count starts again for the next time no view is attached.
+  LogLine("alone");
+  LogCapture view;
+  EXPECT_EQ(view.lines, QStringList{"alone"});
+}
+
 TEST(Log, ClearLogEmptiesTheLogAndTheReplyTexts) {
   LogCapture view;
   LogLine("# something");

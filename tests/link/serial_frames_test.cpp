@@ -180,13 +180,21 @@ TEST_F(SerialFramesTest, SingleMissingByteWaitsAndTheBlockGoesOn) {
   EXPECT_TRUE(log.has("### ERROR: Block incomplete: 511 of 512 bytes received!"));
 }
 
+// Runs events until `done` or a deadline far beyond any run's need: waits on the condition,
+// not for a fixed time.
+bool waitFor(const std::function<bool()>& done, int deadlineMs = 10000) {
+  const Deadline deadline(deadlineMs);
+  while (!done() && !deadline.passed()) WaitMs(5);
+  return done();
+}
+
 class ReceivePumpTest : public MemoryLinkTest {};
 
 TEST_F(ReceivePumpTest, TakesUnaskedValuesLinesAndPrompts) {
   ReceivePump pump;
   chip->queue(frame(4, 1003, QByteArray("\x05\x06", 2)));
   chip->queue("Zarvox.5 ready\r\n>");
-  WaitMs(200);
+  ASSERT_TRUE(waitFor([&] { return values.values.size() == 2 && log.has(">"); }));
   EXPECT_EQ(values.values, (std::vector<std::pair<int, int>>{{1003, 5}, {1004, 6}}));
   EXPECT_EQ(linkState().LastSerialReply, "Zarvox.5 ready");
   EXPECT_TRUE(log.has(">"));
@@ -197,7 +205,7 @@ TEST_F(ReceivePumpTest, FrameOfAnotherCommandLosesOnlyItsHeader) {
   ReceivePump pump;
   // The reply-frame body that follows is read like any unasked bytes: 'A' 'B' CR is a line.
   chip->queue(QByteArray("\x1b\x02\xe8\x03\x03", 5) + "AB\r");
-  WaitMs(200);
+  ASSERT_TRUE(waitFor([] { return linkState().LastSerialReply == "AB"; }));
   EXPECT_TRUE(values.values.empty());
   EXPECT_EQ(linkState().LastSerialReply, "AB");
 }
@@ -206,16 +214,17 @@ TEST_F(ReceivePumpTest, DoesNothingWhileTheLinkIsClosedOrPaused) {
   ReceivePump pump;
   linkState().FtdiOpen = false;
   chip->queue(">");
-  WaitMs(60);
+  // A tick is what the timer would run: called here, no waiting decides the outcome.
+  pump.Timer1Elapsed();
   EXPECT_EQ(chip->waitingNow(), 1);
   linkState().FtdiOpen = true;
   {
     PumpPause pause;
-    WaitMs(60);
+    EXPECT_FALSE(pump.timer().isActive());
     EXPECT_EQ(chip->waitingNow(), 1);
   }
-  WaitMs(60);
-  EXPECT_EQ(chip->waitingNow(), 0);
+  EXPECT_TRUE(pump.timer().isActive());
+  ASSERT_TRUE(waitFor([&] { return chip->waitingNow() == 0; }));
   EXPECT_TRUE(log.has(">"));
 }
 

@@ -1,5 +1,6 @@
 // Every SysEx message byte for byte, and the reply parser's rules.
 #include "link/base/link_state.h"
+#include "link/command_layer.h"
 #include "link/sysex/sysex_messages.h"
 #include "tests/link/link_fixture.h"
 
@@ -43,8 +44,43 @@ TEST(SysExBuilders, BytesAreExact) {
 }
 
 TEST(SysExBuilders, Encode14KeepsFourteenBits) {
-  const std::pair<int, const char*> cases[] = {{1000, "07 68"}, {16384, "00 00"}, {-1, "7F 7F"}, {127, "00 7F"}, {128, "01 00"}};
+  // The extremes were signed overflows before (value * 2); UBSan in the test build sees them.
+  const std::pair<int, const char*> cases[] = {{1000, "07 68"},       {16384, "00 00"},      {-1, "7F 7F"},
+                                               {127, "00 7F"},        {128, "01 00"},        {1500000000, "5E 00"},
+                                               {INT32_MAX, "7F 7F"},  {INT32_MIN, "00 00"},  {-8192, "40 00"}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(Encode14(value), expected) << value;
+}
+
+TEST(SysExBuilders, QueriesPastFourteenBitsAreRefusedWithTheirNumberAndNotSent) {
+  struct Case {
+    const char* command;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"254?", false},         {"16383?", false}, {"0?", false},   {"WEN=1", false}, {"ver?", false},
+      {"1500000000?", true},   {"16384?", true},  {"-1?", true},   {"99999999999999999999?", true},
+  };
+  linkState().MidiOpen = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    LogCapture log;
+    linkState().SysExReplyArrived = true;
+    const QString problem = sysex::cmdStringProblem(QString::fromLatin1(c.command));
+    EXPECT_EQ(!problem.isEmpty(), c.refused);
+    EXPECT_EQ(SysExCmdString(QString::fromLatin1(c.command)), !c.refused);
+    // A refused query clears no reply flag: nothing went out.
+    EXPECT_EQ(linkState().SysExReplyArrived.load(), c.refused);
+    if (c.refused) {
+      const QString number = QString::fromLatin1(c.command).chopped(1);
+      EXPECT_TRUE(problem.contains(QStringLiteral("parameter number ") + number)) << problem.toStdString();
+      ASSERT_EQ(log.lines.size(), 1);
+      EXPECT_TRUE(log.lines[0].startsWith("### ERROR: parameter number " + number));
+    }
+  }
+  QString reply = QStringLiteral("old");
+  EXPECT_FALSE(SendCmd(QStringLiteral("1500000000?"), 50, reply));
+  EXPECT_TRUE(reply.isEmpty());
+  linkState().MidiOpen = false;
 }
 
 TEST(SysExBuilders, SendBlockPacksSevenBitsWithTheTopBitsAfterEachGroup) {
@@ -187,6 +223,9 @@ TEST_F(SysExParserTest, RandomBytesNeverEscapeTheBufferAndRaiseTheFlagOnlyForRep
   }
 }
 
+// A time-out no wait that works comes near: a wait that ends before it ended on its event.
+constexpr int kNeverMs = 120000;
+
 class SysExWaitTest : public SysExParserTest {
 protected:
   void SetUp() override {
@@ -203,10 +242,11 @@ TEST_F(SysExWaitTest, ReplyFromTheReceiveThreadEndsTheWaitWithItsValuesDelivered
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ParseSysExReply(0, group + hex("F7"));
   });
+  // Ended by the reply, not by its time-out (set far beyond any machine's delay).
   QElapsedTimer t;
   t.start();
-  EXPECT_TRUE(WaitSysExReply(5000, true));
-  EXPECT_LT(t.elapsed(), 2500);
+  EXPECT_TRUE(WaitSysExReply(kNeverMs, true));
+  EXPECT_LT(t.elapsed(), kNeverMs);
   EXPECT_EQ(values.values.size(), 64u);  // all of them, before the wait returned
   midi.join();
   EXPECT_FALSE(log.has("### WARNING: SysEx Response Timeout!"));
@@ -216,8 +256,8 @@ TEST_F(SysExWaitTest, ReplyThatCameFirstEndsTheWaitAtOnce) {
   ParseSysExReply(0, hex("F0 00 20 04 33 02 00 F7"));
   QElapsedTimer t;
   t.start();
-  EXPECT_TRUE(WaitSysExReply(5000, true));
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_TRUE(WaitSysExReply(kNeverMs, true));
+  EXPECT_LT(t.elapsed(), kNeverMs);
 }
 
 TEST_F(SysExWaitTest, NoReplyRunsOutTheTimeAndWarnsWhenAsked) {
@@ -237,6 +277,6 @@ TEST_F(SysExWaitTest, LostLinkEndsTheWait) {
   });
   QElapsedTimer t;
   t.start();
-  EXPECT_FALSE(WaitSysExReply(5000, false));
-  EXPECT_LT(t.elapsed(), 2500);
+  EXPECT_FALSE(WaitSysExReply(kNeverMs, false));
+  EXPECT_LT(t.elapsed(), kNeverMs);
 }

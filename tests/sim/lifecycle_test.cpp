@@ -1,6 +1,7 @@
 // The link's life: reopening, shutdown, the link path, saved state and options.
 #include "tests/sim/sim_link.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +20,11 @@ namespace {
 bool pathExists(const QString& path) {
   struct stat info {};
   return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Lets an answer to the previous user of the port arrive, and drops it.
@@ -112,8 +118,12 @@ TEST(SimLifecycle, StateFileKeepsChangesAcrossRuns) {
     ASSERT_TRUE(second.ready());
     EXPECT_EQ(second.term.command("1000?"), "3\r\n>");
     EXPECT_EQ(second.term.command("4095?"), "200\r\n>");
+    const QByteArray before = fileBytes(stateFile);
     EXPECT_EQ(second.term.command("1001=6"), "6\r\n>");
-    QThread::msleep(800);
+    // Killed once the change is on disk, however long the save takes on this machine.
+    QDeadlineTimer deadline(30000);
+    while (fileBytes(stateFile) == before && !deadline.hasExpired()) QThread::msleep(20);
+    ASSERT_NE(fileBytes(stateFile), before);
     second.sim.sendSignal(SIGKILL);
   }
   SimLink third({"--state", stateFile});

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs the installed programs from there: the
+# CLI's help, a full read from the simulator (which needs the files in share/zarvox5) and
+# the desktop program offscreen.
+set -euo pipefail
+build=$1
+cmake=${2:-cmake}
+prefix=$(mktemp -d)
+sim=""
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/zarvox5-configurator bin/zarvox5-cli bin/zarvox5-sim \
+         share/zarvox5/Zarvox5_EditArrDesc.zarvox share/zarvox5/Zarvox5_AnalogAssign.zarvox \
+         share/zarvox5/Zarvox5_ButtonAssign.zarvox share/zarvox5/Zarvox5_DropDowns.zarvox \
+         share/zarvox5/help_editor.txt share/applications/zarvox5-configurator.desktop \
+         share/icons/hicolor/scalable/apps/zarvox5-configurator.svg lib/udev/rules.d/70-zarvox5-ftdi.rules; do
+  [ -f "$prefix/$f" ] || fail "$f not installed"
+done
+# Nothing beside the programs: they must find the installed files.
+[ ! -e "$prefix/bin/editor_files" ] || fail "bin/editor_files installed"
+grep -q 'ATTRS{idVendor}=="0403", TAG+="uaccess"' "$prefix/lib/udev/rules.d/70-zarvox5-ftdi.rules" || fail "udev rule"
+
+"$prefix/bin/zarvox5-cli" --help >"$prefix/help.txt" || fail "zarvox5-cli --help exits $?"
+grep -q "get-all" "$prefix/help.txt" || fail "--help does not list get-all"
+
+link="$prefix/tty"
+"$prefix/bin/zarvox5-sim" --serial-link "$link" >/dev/null &
+sim=$!
+for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
+[ -e "$link" ] || fail "the simulator made no link"
+"$prefix/bin/zarvox5-cli" --serial "$link" get-all -o "$prefix/values.csv" || fail "get-all exits $?"
+rows=$(grep -c '^[0-9]' "$prefix/values.csv" || true)
+[ "$rows" -ge 100 ] || fail "get-all wrote $rows value rows"
+
+# The desktop program runs until it is stopped; one that cannot start ends at once.
+set +e
+QT_QPA_PLATFORM=offscreen timeout 5 "$prefix/bin/zarvox5-configurator" >"$prefix/gui.txt" 2>&1
+rc=$?
+set -e
+[ $rc -eq 124 ] || { cat "$prefix/gui.txt"; fail "zarvox5-configurator ended with $rc before it was stopped"; }
+echo "installed programs ran from $prefix: --help, get-all ($rows rows), configurator"
