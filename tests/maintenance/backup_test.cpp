@@ -188,8 +188,8 @@ TEST_F(BackupTest, AnImpossibleOutputPathFailsBeforeReadingAndWritesNothing) {
     EXPECT_FALSE(SaveEepromImage(m, file));
   }
   // Nothing was read for a file that could not be made, and nothing was left behind.
-  EXPECT_FALSE(simLog().contains("8702="));
-  EXPECT_FALSE(simLog().contains("1269="));
+  const QString report = simLog();
+  for (const char* read : {"8702=", "1269=", "8701="}) EXPECT_FALSE(report.contains(read)) << read;
   EXPECT_EQ(leftovers(), QStringList{"plain.txt"});
   EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
