@@ -4,6 +4,8 @@
 #include "editor/ui/lamp.h"
 #include "link/base/link_state.h"
 #include "link/command_layer.h"
+#include "link/midi/midi_ports.h"
+#include "link/midi_port_management.h"
 #include "link/serial/serial_line.h"
 #include "maintenance/board_info.h"
 #include "maintenance/maintenance.h"
@@ -20,6 +22,7 @@
 #include "tests/link/sim_serial.h"
 #include "tests/shell/scripted_questions.h"
 #include "tests/shell/temp_settings.h"
+#include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -124,6 +127,21 @@ private:
   SimProcess sim_;
   QString seen_;
   qsizetype consumed_ = 0;
+};
+
+// Takes the ports of the one module found; ends with the ports given back, before the
+// JACK server of the test goes (libjack fails closing a client of a server that is gone).
+class MidiLink : public DeviceChooser {
+public:
+  MidiLink() { qputenv("ZARVOX_MIDI_API", "jack"); }
+  ~MidiLink() override {
+    CloseMidiPorts();
+    linkState().Connected = false;
+    MidiInputPorts().Release();
+    MidiOutputPorts().Release();
+    qunsetenv("ZARVOX_MIDI_API");
+  }
+  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
 };
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -731,6 +749,35 @@ private slots:
     QCOMPARE(moduleValue(1005), 42);
     QVERIFY(!m.PanelBusy());
     QCOMPARE(panel.transferProgress->value(), 0);
+  }
+
+  void executeIniOverMidiSendsTheLinesAndPressesBoardInfo() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString script = dir.filePath("midi.ini");
+    writeFile(script, "1005=42\r\n.Board Info\r\n");
+    JackServer jack;
+    QVERIFY(jack.started());
+    MidiLink link;
+    SimProcess sim({"--midi", "--owner", "Organ Hall"});
+    QVERIFY(sim.started());
+    QVERIFY(ConnectDevice(link));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    questions.paths << script;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.executeScriptButton->isEnabled());
+    // Over MIDI the cable's own buttons stay off.
+    QVERIFY(!panel.sendZudiRizaButton->isEnabled());
+    QTest::mouseClick(panel.executeScriptButton, Qt::LeftButton);
+    QCOMPARE(moduleValue(1005), 42);
+    QCOMPARE(panel.currentUserNameField->text(), QString("Organ Hall"));
+    const QStringList lines = panel.messageField->lines();
+    QVERIFY2(lines.contains("Customer Name: Organ Hall"), qPrintable(lines.join('|')));
+    QCOMPARE(lines.last(), QString("Done."));
+    QVERIFY(!m.PanelBusy());
   }
 
   void aScriptPressesButtonsByCaptionInTheSharedRegistry() {
