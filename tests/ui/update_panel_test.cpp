@@ -653,6 +653,10 @@ private slots:
     QCOMPARE(viewer.titleLabel->text(), QString("Update Instructions"));
     QCOMPARE(viewer.windowTitle(), folders().EditorFilesFolder + "help_finalize.txt");
     m.SetBusy(false);
+    // Start-up puts the panel's buttons in the program's registry, where scripts find them.
+    viewer.hide();
+    QCOMPARE(shell.namedActions.press("HELP").outcome, NamedActions::Outcome::Done);
+    QVERIFY(viewer.isVisible());
 
     // The connect sequence's "Board Info" reads into the panel; here without a link.
     QVERIFY(!shell.boardInfoAction());
