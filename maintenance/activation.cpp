@@ -64,9 +64,11 @@ bool ActivateUpdate(Maintenance& m) {
     firmwareActivated = true;
   }
   m.addMessage(result ? QStringLiteral("Done.") : QStringLiteral("ERROR: Activation failed!"));
-  if (linkState().Connected) {
-    // After a restart, a module that cannot be read is one that did not come back.
-    if (!ReadBoardInfo(m) && firmwareActivated) result = false;
+  if (linkState().Connected && !ReadBoardInfo(m) && firmwareActivated && result) {
+    // After a restart, a module that cannot be read is one that did not come back; the
+    // field must not end on the "Done." above.
+    m.addMessage(QStringLiteral("ERROR: Activation failed! Zarvox.5 did not answer after the reboot."));
+    result = false;
   }
   m.SetBusy(false);
   return result;
