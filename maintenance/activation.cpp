@@ -28,10 +28,14 @@ bool refused(Maintenance& m, const QString& reply) {
 bool sendFirmwareActivation(Maintenance& m, const QString& command) {
   auto& s = linkState();
   if (s.MidiOpen) {
+    // A text left from an earlier reply must not stand for this one's answer.
+    s.setSysExReplyText({});
     SysExCmdString(command);
-    if (!WaitSysExReply(kMidiActivationAnswerMs, false)) return true;
+    // The module answers a command with a status; its error bits are the refusal.
+    const int status = WaitSysExStatus(kMidiActivationAnswerMs, false);
     QString reply = QString::fromLatin1(s.sysExReplyText());
-    if (reply.isEmpty() && LastSysExStatusFailed()) reply = QStringLiteral("ERR (status)");
+    if (!reply.contains(QLatin1String("ERR")) && LastSysExStatusFailed())
+      reply = QStringLiteral("ERR (status %1)").arg(status);
     return !refused(m, reply);
   }
   QString reply;
