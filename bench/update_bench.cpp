@@ -9,6 +9,7 @@
 #include "bench/bench_support.h"
 #include "bench/counting_chip.h"
 #include "link/base/link_state.h"
+#include "link/base/log.h"
 #include "link/midi/midi_ports.h"
 #include "link/midi_port_management.h"
 #include "link/serial/serial_line.h"
@@ -34,6 +35,17 @@ constexpr int kFileSize = 131072;
 constexpr int kBlocks = kFileSize / kUploadBlockSize;
 const QString kNewVersion = QStringLiteral("5.60");
 
+// The program's error and warning lines on stderr, so a failed run tells why.
+class ProblemLines : public LogView {
+public:
+  ProblemLines() { AttachLogView(this); }
+  ~ProblemLines() override { DetachLogView(this); }
+  void appendLogLine(const QString& line) override {
+    if (line.startsWith(QLatin1String("###"))) std::fprintf(stderr, "  %s\n", qPrintable(line));
+  }
+  void clearLogLines() override {}
+};
+
 struct Run {
   bool ok = false;
   double uploadWall = 0, activationWall = 0, activationCpu = 0;
@@ -42,10 +54,14 @@ struct Run {
 // Upload, then activation; `afterUpload` takes the upload's own figures before the activation.
 Run update(const QString& file, const std::function<void()>& afterUpload) {
   Maintenance m;
+  ProblemLines problems;
   Run r;
   QElapsedTimer wall;
   wall.start();
-  if (!UpdateFirmware(m, file)) return r;
+  if (!UpdateFirmware(m, file)) {
+    std::fprintf(stderr, "  the upload failed\n");
+    return r;
+  }
   r.uploadWall = wall.nsecsElapsed() / 1e9;
   afterUpload();
   const double cpu0 = cpuSeconds();
@@ -79,7 +95,10 @@ bool benchSerial(const QString& file, int rebootMs) {
   RefreshFtdiDevices();
   if (!sim.started() || linkState().FtdiDevices.empty() || !OpenFtdiDevice(0)) return false;
   SetLineSpeed(57600);
-  if (!SyncPrompt()) return false;
+  if (!SyncPrompt()) {
+    std::fprintf(stderr, "  no prompt from the simulator\n");
+    return false;
+  }
   linkState().Connected = true;
   counter->bytesRead = counter->bytesWritten = 0;
   qint64 uploadBytes = 0;
