@@ -3,7 +3,9 @@
 #include "link/base/link_state.h"
 #include "maintenance/activation.h"
 #include "maintenance/board_info.h"
+#include "maintenance/update_menu.h"
 #include "maintenance/update_procedures.h"
+#include "shell/folders.h"
 #include "tests/maintenance/maintenance_sim.h"
 #include "tests/maintenance/sim_flash.h"
 
@@ -278,4 +280,61 @@ TEST_F(UpdateProcedureTest, AModuleStillAwayAfterTheRebootWaitIsAFailedActivatio
   EXPECT_EQ(out.messages.last(), "ERROR: Activation failed! Zarvox.5 did not answer after the reboot.");
   EXPECT_FALSE(m.FirmwarePending);
   EXPECT_FALSE(m.PanelBusy());
+}
+
+TEST_F(UpdateProcedureTest, TheUpdateMenuAsksForEachKindsFileAndACancelledDialogSendsNothing) {
+  start({});
+  ASSERT_TRUE(ReadBoardInfo(m));  // the shadow flash the scan driver goes through
+  folders().UpdatesFolder = dir.path() + u'/';
+  const struct {
+    int line;
+    const char* title;
+    const char* proposed;
+    const char* filter;
+    const char* before;  // the line written before the dialog, if any
+  } lines[] = {
+      {1, "Open Firmware Flash BIN File:", "firmware.bin", "BIN", nullptr},
+      {2, "Open EEPROM (Default Settings) BIN File:", "eeprom.bin", "BIN", nullptr},
+      {3, "Open FPGA Sound Engine BIN File:", "zarvox_main.bin", "BIN", nullptr},
+      {4, "Open Scan Driver DAT File:", "scan.dat", "DAT", nullptr},
+      {5, "Locate Waveset0.BIN File:", "waveset0.bin", "BIN", "Update all wavesets..."},
+      {6, "Locate Taper1.DAT File:", "taper1.dat", "DAT", "Update all taperings..."},
+      {7, "Open FIR coefficient DAT File:", "fir_coe.dat", "DAT", nullptr},
+      {8, "Open Preset Block DAT File:", "presets.dat", "DAT", nullptr},
+  };
+  newSimLines();
+  for (const auto& c : lines) {
+    SCOPED_TRACE(c.line);
+    out.messages.clear();
+    questions.fileQuestions.clear();
+    EXPECT_FALSE(ComboBoxUpdateChange(m, c.line, true));
+    ASSERT_EQ(questions.fileQuestions.size(), 1);
+    const FileQuestion& q = questions.fileQuestions[0];
+    EXPECT_EQ(q.title, c.title);
+    EXPECT_EQ(q.proposedName, c.proposed);
+    EXPECT_EQ(q.folder, folders().UpdatesFolder);
+    EXPECT_TRUE(q.filter.startsWith(c.filter)) << q.filter.toStdString();
+    QStringList expected{""};
+    if (c.before) expected << c.before;
+    expected << "" << "WARNING: Update failed or cancelled!";
+    EXPECT_EQ(out.messages, expected);
+  }
+  EXPECT_TRUE(newSimLines().isEmpty());
+
+  // A scan driver taken: its lines, then the module re-initialised and read again.
+  questions.paths = {file("scan.dat", 8192, 12)};
+  EXPECT_TRUE(ComboBoxUpdateChange(m, 4, true));
+  const QString reported = newSimLines();
+  EXPECT_TRUE(reported.contains("scan driver copied from the shadow area"));
+  ASSERT_GE(reported.indexOf("'8521="), 0);
+  EXPECT_LT(reported.indexOf("'8521="), reported.indexOf("'RLD=1'"));
+  EXPECT_EQ(out.messages.mid(out.messages.size() - 2), (QStringList{"", "Done."}));
+
+  // Not connected: nothing asked, nothing sent.
+  linkState().Connected = false;
+  questions.fileQuestions.clear();
+  out.messages.clear();
+  EXPECT_FALSE(ComboBoxUpdateChange(m, 1, true));
+  EXPECT_TRUE(questions.fileQuestions.isEmpty());
+  EXPECT_EQ(out.messages, QStringList{""});
 }
