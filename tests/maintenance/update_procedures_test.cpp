@@ -130,7 +130,8 @@ TEST_F(UpdateProcedureTest, AWavesetSeriesStopsAtTheFirstMissingFileAndTaperings
   start({});
   for (int n = 0; n < 8; ++n)
     if (n != 3) ASSERT_FALSE(file(QStringLiteral("waveset%1.bin").arg(n), 16384, n).isEmpty());
-  for (int s = 1; s <= 4; ++s) ASSERT_FALSE(file(QStringLiteral("taper%1.dat").arg(s), 4096, 10 + s).isEmpty());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("tapers"));
+  for (int s = 1; s <= 4; ++s) ASSERT_FALSE(file(QStringLiteral("tapers/taper%1.dat").arg(s), 4096, 10 + s).isEmpty());
   storedBlocks();
 
   // Any file of the folder names it; the series always starts at waveset0.
@@ -143,7 +144,8 @@ TEST_F(UpdateProcedureTest, AWavesetSeriesStopsAtTheFirstMissingFileAndTaperings
   EXPECT_FALSE(out.messages.join('\n').contains("waveset4"));
 
   out.messages.clear();
-  EXPECT_TRUE(UpdateTaperings(m, dir.filePath("taper3.dat")));
+  // A folder given itself (as a workshop script may name it) holds the series.
+  EXPECT_TRUE(UpdateTaperings(m, dir.filePath("tapers")));
   EXPECT_EQ(storedBlocks(), range(955, 4));
   EXPECT_EQ(out.messages.count("Done."), 4);
   EXPECT_EQ(m.LastUploadChecksum, imageSum(randomBytes(4096, 14)));
