@@ -1,10 +1,12 @@
-// zarvox5-cli's maintenance commands against the simulator's serial link.
+// zarvox5-cli's maintenance commands against the simulator, over the serial link and over MIDI on JACK.
+#include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -177,4 +179,27 @@ TEST(CliUpdate, BadInputEndsWithAReasonAndAnExitCodeAndNothingIsSentOrActivated)
   EXPECT_TRUE(r.err.contains("ERROR: Activation failed!")) << r.err.toStdString();
   EXPECT_FALSE(r.out.contains("Done.")) << r.out.toStdString();
   EXPECT_TRUE(simReport(sim, seen).contains("'8501="));
+}
+
+TEST(CliUpdate, OverMidiTheFirmwareIsActivatedAndTheModuleFoundAgainThroughItsReopenedPorts) {
+  qputenv("ZARVOX_MIDI_API", "jack");
+  JackServer jack;
+  ASSERT_TRUE(jack.started());
+  // Not verbose: nobody reads the simulator's report while the CLI runs, and a full pipe would stop it.
+  SimProcess sim({"--midi", "--reboot-ms", "2000", "--activated-firmware", "5.60"});
+  ASSERT_TRUE(sim.started());
+  QTemporaryDir updates;
+  writeBytes(updates, "firmware.bin", 131072, '\x33');
+
+  const CliResult r = cli(
+      {"--log", "--midi", "Zarvox MIDI 1", "--updates", updates.path(), "update", "firmware", "firmware.bin", "--activate"});
+
+  const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
+  EXPECT_EQ(r.exitCode, 0) << trace;
+  EXPECT_TRUE(r.err.contains("# Re-Open MIDI Port(s)")) << trace;
+  // The module reports the new version only once it took the firmware and restarted.
+  EXPECT_TRUE(r.out.contains("FW: 5.60 Zarvox.5")) << trace;
+  // The log's "### ERROR" lines of the ports going away during the restart are expected; no panel error.
+  EXPECT_FALSE(r.err.contains(QRegularExpression("^ERROR", QRegularExpression::MultilineOption))) << trace;
+  qunsetenv("ZARVOX_MIDI_API");
 }
