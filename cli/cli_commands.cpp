@@ -144,7 +144,7 @@ const QList<CliCommand>& cliCommands() {
       {"board-info", "", "read the board information: owner, serial, versions, finalized and shadow flash", 0, 0, CliCommand::NoFile, true, runBoardInfo},
       {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true, runStoreGroup},
       {"upload", "FILE --block N [--length L] [--verify]", "upload FILE to the flash from block N in 4096-byte blocks, print its checksum", 1, 1, CliCommand::NoFile, true, runUpload},
-      {"update", "KIND FILE [KIND FILE ...] [--no-shadow] [--verify] [--activate]", "upload update files by kind (firmware, eeprom, fpga, scan, wavesets, taperings, fir, presets) in order, stopping at the first failure; --activate activates when all worked", 1, 99, CliCommand::NoFile, true, runUpdate},
+      {"update", "KIND FILE [KIND FILE ...] [--updates DIR] [--no-shadow] [--verify] [--activate]", "upload update files by kind (firmware, eeprom, fpga, scan, wavesets, taperings, fir, presets) in order, stopping at the first failure; --activate activates when all worked", 1, 99, CliCommand::NoFile, true, runUpdate},
       {"activate", "", "activate what this run uploaded (nothing survives a run: use 'update ... --activate')", 0, 0, CliCommand::NoFile, true, runActivate},
       {"reinit", "", "reload the module's board defaults (RPE=0, RLD=1) and read the board information", 0, 0, CliCommand::NoFile, true, runReInit},
       {"reboot", "", "restart the module (RST=1), wait for it, read the board information", 0, 0, CliCommand::NoFile, true, runReboot},

@@ -31,10 +31,16 @@ bool runKind(Maintenance& m, const QString& kind, const QString& path) {
 }  // namespace
 
 int runUpdate(const QStringList& args, const QString&) {
-  if (args.size() % 2 != 0) return cliFail(QStringLiteral("update takes pairs of KIND FILE"));
+  // Wrong arguments, as the tool's other usage errors.
+  if (args.size() % 2 != 0) {
+    cliFail(QStringLiteral("update takes pairs of KIND FILE"));
+    return kExitUsage;
+  }
   for (int i = 0; i < args.size(); i += 2)
-    if (!updateKinds().contains(args[i]))
-      return cliFail(QStringLiteral("unknown kind %1: one of %2").arg(args[i], updateKinds().join(u' ')));
+    if (!updateKinds().contains(args[i])) {
+      cliFail(QStringLiteral("unknown kind %1: one of %2").arg(args[i], updateKinds().join(u' ')));
+      return kExitUsage;
+    }
   CliMaintenance cli;
   Maintenance& m = cli.m();
   if (!cli.readBoardQuietly()) return cliFail(QStringLiteral("the board information could not be read"));

@@ -28,10 +28,14 @@ bool refused(Maintenance& m, const QString& reply) {
 bool sendFirmwareActivation(Maintenance& m, const QString& command) {
   auto& s = linkState();
   if (s.MidiOpen) {
+    // A text left from an earlier reply must not stand for this one's answer.
+    s.setSysExReplyText({});
     SysExCmdString(command);
-    if (!WaitSysExReply(kMidiActivationAnswerMs, false)) return true;
+    // The module answers a command with a status; its error bits are the refusal.
+    const int status = WaitSysExStatus(kMidiActivationAnswerMs, false);
     QString reply = QString::fromLatin1(s.sysExReplyText());
-    if (reply.isEmpty() && LastSysExStatusFailed()) reply = QStringLiteral("ERR (status)");
+    if (!reply.contains(QLatin1String("ERR")) && LastSysExStatusFailed())
+      reply = QStringLiteral("ERR (status %1)").arg(status);
     return !refused(m, reply);
   }
   QString reply;
@@ -64,9 +68,11 @@ bool ActivateUpdate(Maintenance& m) {
     firmwareActivated = true;
   }
   m.addMessage(result ? QStringLiteral("Done.") : QStringLiteral("ERROR: Activation failed!"));
-  if (linkState().Connected) {
-    // After a restart, a module that cannot be read is one that did not come back.
-    if (!ReadBoardInfo(m) && firmwareActivated) result = false;
+  if (linkState().Connected && !ReadBoardInfo(m) && firmwareActivated && result) {
+    // After a restart, a module that cannot be read is one that did not come back; the
+    // field must not end on the "Done." above.
+    m.addMessage(QStringLiteral("ERROR: Activation failed! Zarvox.5 did not answer after the reboot."));
+    result = false;
   }
   m.SetBusy(false);
   return result;

@@ -86,9 +86,11 @@ bool shadowCopy(Maintenance& m, const ShadowArea& area) {
 }
 
 // The files of a series lie in one folder; the first failure ends it without a line.
+// A folder given itself is that folder, not its parent's series.
 bool series(const QString& anyFile, int count, const std::function<bool(const QString&, int)>& one,
             const std::function<QString(int)>& name) {
-  const QDir folder = QFileInfo(anyFile).dir();
+  const QFileInfo given(anyFile);
+  const QDir folder = given.isDir() ? QDir(anyFile) : given.dir();
   for (int i = 0; i < count; ++i)
     if (!one(folder.filePath(name(i)), i)) return false;
   return true;

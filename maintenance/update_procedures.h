@@ -35,10 +35,12 @@ bool UpdateEeprom(Maintenance& m, const QString& path);
 bool UpdateFpga(Maintenance& m, const QString& path, bool useShadow);
 bool UpdateScanDriver(Maintenance& m, const QString& path, bool useShadow);
 bool UpdateWaveset(Maintenance& m, const QString& path, int number);
-// waveset0.bin .. waveset7.bin of the folder of `anyFileInFolder`, stopping at the first failure.
+// waveset0.bin .. waveset7.bin of the folder of `anyFileInFolder` (or of that folder itself),
+// stopping at the first failure.
 bool UpdateWavesets(Maintenance& m, const QString& anyFileInFolder);
 bool UpdateTapering(Maintenance& m, const QString& path, int slot);
-// taper1.dat .. taper4.dat of the folder of `anyFileInFolder`, stopping at the first failure.
+// taper1.dat .. taper4.dat of the folder of `anyFileInFolder` (or of that folder itself),
+// stopping at the first failure.
 bool UpdateTaperings(Maintenance& m, const QString& anyFileInFolder);
 bool UpdateFirCoefficients(Maintenance& m, const QString& path);
 bool UpdatePresetBlock(Maintenance& m, const QString& path);

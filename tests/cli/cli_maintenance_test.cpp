@@ -1,10 +1,12 @@
-// zarvox5-cli's maintenance commands against the simulator's serial link.
+// zarvox5-cli's maintenance commands against the simulator, over the serial link and over MIDI on JACK.
+#include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,4 +79,127 @@ TEST(CliMaintenance, CommandsAnswerAndFailTruthfully) {
   EXPECT_TRUE(reported.contains("'USR=\"Music Shop\"'"));
   EXPECT_EQ(reported.count("'UPD1=1'"), 1);  // only the confirmed one
   EXPECT_FALSE(reported.contains("'RCS="));
+}
+
+namespace {
+
+QString writeBytes(const QTemporaryDir& dir, const QString& name, int size, char fill) {
+  QFile file(dir.filePath(name));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(QByteArray(size, fill));
+  return file.fileName();
+}
+
+// What the simulator reported so far; its report reaches us as events run.
+QString simReport(SimProcess& sim, QString& seen) {
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  seen += QString::fromLocal8Bit(sim.errorOutput());
+  return seen;
+}
+
+}  // namespace
+
+TEST(CliUpdate, HelpNamesTheKindsAndOptionsWithoutAModule) {
+  const CliResult r = cli({"update", "--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.contains("update KIND FILE [KIND FILE ...] [--updates DIR] [--no-shadow] [--verify] [--activate]"));
+  EXPECT_TRUE(r.out.contains("firmware, eeprom, fpga, scan, wavesets, taperings, fir, presets"));
+}
+
+TEST(CliUpdate, FirmwareAndEepromFromTheUpdatesFolderAreActivatedInTheSameRun) {
+  SimProcess sim({"--verbose", "--reboot-ms", "500", "--activated-firmware", "5.60"});
+  ASSERT_TRUE(sim.started());
+  QTemporaryDir updates;
+  writeBytes(updates, "firmware.bin", 131072, '\x11');
+  writeBytes(updates, "eeprom.bin", 4096, '\x22');
+
+  const CliResult r = cli({"--serial", sim.linkPath(), "--updates", updates.path(), "update", "firmware", "firmware.bin",
+                           "eeprom", "eeprom.bin", "--activate"});
+
+  const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
+  EXPECT_EQ(r.exitCode, 0) << trace;
+  EXPECT_TRUE(r.out.contains("Sending EEPROM file \"eeprom.bin\"...")) << trace;
+  EXPECT_TRUE(r.out.contains("Activate new Firmware and Reboot\nReboot, takes approx. 20 sec.\nDone.")) << trace;
+  EXPECT_TRUE(r.out.contains("FW: 5.60 Zarvox.5")) << trace;
+  EXPECT_TRUE(r.err.contains("progress: 100%")) << trace;
+  EXPECT_FALSE(r.err.contains("ERROR")) << trace;
+  QString seen;
+  const QString reported = simReport(sim, seen);
+  EXPECT_LT(reported.indexOf("EEPROM activated"), reported.indexOf("firmware activated"));
+  EXPECT_TRUE(reported.contains("back from the reboot"));
+}
+
+TEST(CliUpdate, BadInputEndsWithAReasonAndAnExitCodeAndNothingIsSentOrActivated) {
+  SimProcess sim({"--verbose", "--refuse", "8501"});
+  ASSERT_TRUE(sim.started());
+  QTemporaryDir updates;
+  const QString eeprom = writeBytes(updates, "eeprom.bin", 4096, '\x22');
+  writeBytes(updates, "short.bin", 131071, '\x11');
+  const QStringList serial{"--serial", sim.linkPath(), "--updates", updates.path()};
+  QString seen;
+  simReport(sim, seen);
+
+  const struct {
+    QStringList args;
+    int exitCode;
+    const char* inErr;
+  } refusedBeforeSending[] = {
+      {{"update", "firmware", "missing.bin"}, 1, "ERROR: File not found or size does not match!"},
+      {{"update", "firmware", updates.path()}, 1, "ERROR: File not found or size does not match!"},
+      {{"update", "firmware", "short.bin"}, 1, "firmware update failed; nothing activated"},
+      {{"update", "wavesets", "short.bin"}, 1, "ERROR: File not found or size does not match!"},
+      {{"update", "firmware"}, 2, "update takes pairs of KIND FILE"},
+      {{"update", "bios", "short.bin"}, 2, "unknown kind bios"},
+      {{"update", "eeprom", "eeprom.bin", "--name", "x"}, 2, "--name belongs to finalize"},
+  };
+  for (const auto& c : refusedBeforeSending) {
+    const CliResult r = cli(serial + c.args);
+    const std::string trace = c.args.join(' ').toStdString() + "\nout: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
+    EXPECT_EQ(r.exitCode, c.exitCode) << trace;
+    EXPECT_TRUE(r.err.contains(c.inErr)) << trace;
+    EXPECT_FALSE(r.out.contains("Done.")) << trace;
+    const QString before = seen;
+    EXPECT_FALSE(simReport(sim, seen).mid(before.size()).contains("RCB=")) << trace;
+  }
+  EXPECT_EQ(cli({"--updates", updates.filePath("none"), "--serial", sim.linkPath(), "update", "eeprom", eeprom}).exitCode, 1);
+
+  // The second file fails: the first one stays uploaded, nothing is activated.
+  CliResult r = cli(serial + QStringList{"update", "eeprom", "eeprom.bin", "firmware", "short.bin", "--activate"});
+  EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+  QString fresh = simReport(sim, seen);
+  EXPECT_TRUE(fresh.contains("'WFB=953'"));
+  EXPECT_FALSE(fresh.contains("'8501="));
+
+  // The module refuses the activation: the run fails and says why.
+  r = cli(serial + QStringList{"update", "eeprom", "eeprom.bin", "--activate"});
+  EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+  EXPECT_TRUE(r.err.contains("ERROR: Zarvox responded ERR")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("ERROR: Activation failed!")) << r.err.toStdString();
+  EXPECT_FALSE(r.out.contains("Done.")) << r.out.toStdString();
+  EXPECT_TRUE(simReport(sim, seen).contains("'8501="));
+}
+
+TEST(CliUpdate, OverMidiTheFirmwareIsActivatedAndTheModuleFoundAgainThroughItsReopenedPorts) {
+  qputenv("ZARVOX_MIDI_API", "jack");
+  JackServer jack;
+  ASSERT_TRUE(jack.started());
+  // Not verbose: nobody reads the simulator's report while the CLI runs, and a full pipe would stop it.
+  SimProcess sim({"--midi", "--reboot-ms", "2000", "--activated-firmware", "5.60"});
+  ASSERT_TRUE(sim.started());
+  QTemporaryDir updates;
+  writeBytes(updates, "firmware.bin", 131072, '\x33');
+
+  const CliResult r = cli(
+      {"--log", "--midi", "Zarvox MIDI 1", "--updates", updates.path(), "update", "firmware", "firmware.bin", "--activate"});
+
+  const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
+  EXPECT_EQ(r.exitCode, 0) << trace;
+  EXPECT_TRUE(r.err.contains("# Re-Open MIDI Port(s)")) << trace;
+  // The module reports the new version only once it took the firmware and restarted.
+  EXPECT_TRUE(r.out.contains("FW: 5.60 Zarvox.5")) << trace;
+  // The log's "### ERROR" lines of the ports going away during the restart are expected; no panel error.
+  EXPECT_FALSE(r.err.contains(QRegularExpression("^ERROR", QRegularExpression::MultilineOption))) << trace;
+  qunsetenv("ZARVOX_MIDI_API");
 }

@@ -4,13 +4,17 @@
 #include "link/midi/midi_ports.h"
 #include "link/midi_port_management.h"
 #include "link/serial/serial_line.h"
+#include "maintenance/activation.h"
+#include "maintenance/board_info.h"
 #include "maintenance/dsp_update.h"
 #include "maintenance/external_program.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/reinit_reboot.h"
+#include "maintenance/update_procedures.h"
 #include "shell/folders.h"
 #include "tests/link/link_fixture.h"
 #include "tests/maintenance/panel_recorder.h"
+#include "tests/maintenance/sim_flash.h"
 #include "tests/shell/scripted_questions.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
@@ -137,6 +141,55 @@ TEST_F(MidiMaintenanceTest, ADspThatStaysInDfuModeEndsWithTheReconnectMessages) 
   EXPECT_TRUE(out.messages.contains("ERROR: MIDI Communication failed."));
   EXPECT_TRUE(out.messages.contains("Please Re-Connect MIDI!"));
   EXPECT_FALSE(linkState().Connected);  // no one to choose a device here
+}
+
+TEST_F(MidiMaintenanceTest, FirmwareAndEepromUploadedOverMidiAreActivatedAndTheModuleComesBack) {
+  connect({"--reboot-ms", "2000", "--activated-firmware", "5.60"});
+  ASSERT_TRUE(ReadBoardInfo(m));
+  ASSERT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.52);
+  QTemporaryDir dir;
+  const QByteArray firmware = randomBytes(131072, 50);
+  const QByteArray eeprom = randomBytes(4096, 51);
+  ASSERT_TRUE(writeFile(dir.filePath("firmware.bin"), firmware));
+  ASSERT_TRUE(writeFile(dir.filePath("eeprom.bin"), eeprom));
+
+  ASSERT_TRUE(UpdateFirmware(m, dir.filePath("firmware.bin")));
+  ASSERT_TRUE(UpdateEeprom(m, dir.filePath("eeprom.bin")));
+  EXPECT_EQ(m.FirmwareChecksum, imageSum(firmware));
+  EXPECT_EQ(m.EepromChecksum, imageSum(eeprom));
+  out.messages.clear();
+
+  EXPECT_TRUE(ActivateUpdate(m));
+
+  const QString reported = simLog();
+  EXPECT_LT(reported.indexOf("EEPROM activated"), reported.indexOf("firmware activated"));
+  EXPECT_GT(reported.indexOf("back from the reboot"), reported.indexOf("firmware activated"));
+  EXPECT_TRUE(log.has("# Re-Open MIDI Port(s)"));
+  EXPECT_TRUE(out.messages.contains("Done."));
+  EXPECT_FALSE(out.messages.join('\n').contains("ERROR"));
+  EXPECT_TRUE(out.messages.contains("FW: 5.60 Zarvox.5"));
+  EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.60);
+  EXPECT_TRUE(linkState().MidiOpen);
+  EXPECT_FALSE(m.anyPending());
+}
+
+TEST_F(MidiMaintenanceTest, AFirmwareStoredWrongIsRefusedOverMidiAndTheActivationFails) {
+  // The upload does not read back, so a block stored altered shows only in the module's sum.
+  connect({"--reboot-ms", "2000", "--activated-firmware", "5.60", "--corrupt-stored-block", "1000"});
+  QTemporaryDir dir;
+  ASSERT_TRUE(writeFile(dir.filePath("firmware.bin"), randomBytes(131072, 52)));
+  ASSERT_TRUE(UpdateFirmware(m, dir.filePath("firmware.bin")));
+  out.messages.clear();
+
+  EXPECT_FALSE(ActivateUpdate(m));
+
+  EXPECT_TRUE(simLog().contains("firmware not activated"));
+  EXPECT_FALSE(simLog().contains("back from the reboot"));
+  EXPECT_TRUE(out.messages.join('\n').contains("ERROR: Zarvox responded ERR")) << out.messages.join('|').toStdString();
+  EXPECT_TRUE(out.messages.contains("ERROR: Activation failed!"));
+  EXPECT_FALSE(out.messages.contains("Done."));
+  EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.52);
+  EXPECT_FALSE(m.FirmwarePending);
 }
 
 TEST(ExternalProgram, AMissingOrNonExecutableUpdaterIsReportedNotRun) {
