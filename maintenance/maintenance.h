@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maintenance/board_info.h"
+#include "maintenance/named_actions.h"
 #include "maintenance/panel_output.h"
 
 #include <QString>
@@ -54,6 +55,10 @@ public:
   bool anyPending() const { return FirmwarePending || EepromPending || FpgaPending; }
   // A script that fails leaves nothing to activate.
   void clearPending();
+
+  // The buttons a configuration script presses by caption: in the program the main window
+  // and the update panel register theirs here.
+  NamedActions namedActions;
 
   t_BoardInfo BoardInfo;
   BoardFields fields;

@@ -45,6 +45,7 @@ MainWindowStart createEditorWindow(ShellWindows& shell, Maintenance& maintenance
   host.questions = questions.get();
   host.deviceChooser = chooser.get();
   host.editorFilesFolder = folders().EditorFilesFolder;
+  host.userFolder = folders().UserFolder;
   host.showLogWindow = [&shell] { shell.showLogWindow(); };
   host.showUpdatePanel = [&shell] {
     if (!shell.updatePanel) return;
@@ -67,6 +68,7 @@ MainWindowStart createEditorWindow(ShellWindows& shell, Maintenance& maintenance
   // A reboot that does not come back closes the link the way the window's Close does.
   MainWindow* shown = window.get();
   maintenance.CloseLink = [shown] { shown->CloseLink(); };
+  shown->registerNamedActions(maintenance.namedActions);
   const bool loaded = window->editorFilesLoaded();
   return {std::move(window), loaded};
 }
