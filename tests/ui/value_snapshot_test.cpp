@@ -10,8 +10,10 @@
 #include "link/serial/serial_line.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/script_runner.h"
+#include "shell/app/editor_window.h"
 #include "tests/maintenance/panel_recorder.h"
 #include "tests/shell/scripted_questions.h"
+#include "tests/shell/temp_settings.h"
 #include "tests/ui/main_window_fixture.h"
 
 #include <QFile>
@@ -251,6 +253,20 @@ private slots:
     // The window takes its buttons out of the registry when it goes.
     window.reset();
     QCOMPARE(m.namedActions.press(QStringLiteral("GETALLVALUES")).outcome, NamedActions::Outcome::NotFound);
+  }
+
+  void theProgramsMainWindowFillsTheMaintenanceRegistry() {
+    TempSettings settings;
+    ShellWindows shell;
+    Maintenance m;
+    MainWindowStart start = createEditorWindow(shell, m);
+    auto* programWindow = qobject_cast<MainWindow*>(start.window.get());
+    QVERIFY(programWindow && start.filesFound);
+    QCOMPARE(m.namedActions.press(QStringLiteral("TEMPVALUES")).outcome, NamedActions::Outcome::Done);
+    const ParamTable& t = programWindow->paramEditor().table;
+    QCOMPARE(t.cell(ParamTable::ColStoreKey, programWindow->paramEditor().selection.SelectedRow() - 1), QString("Temp Values"));
+    start.window.reset();
+    QCOMPARE(m.namedActions.press(QStringLiteral("TEMPVALUES")).outcome, NamedActions::Outcome::NotFound);
   }
 };
 
