@@ -1,7 +1,6 @@
 #pragma once
 
 #include "maintenance/board_info.h"
-#include "maintenance/named_actions.h"
 #include "maintenance/panel_output.h"
 
 #include <QString>
@@ -55,10 +54,6 @@ public:
   bool anyPending() const { return FirmwarePending || EepromPending || FpgaPending; }
   // A script that fails leaves nothing to activate.
   void clearPending();
-
-  // The buttons a configuration script presses by caption: in the program the main window
-  // and the update panel register theirs here.
-  NamedActions namedActions;
 
   t_BoardInfo BoardInfo;
   BoardFields fields;

@@ -65,10 +65,10 @@ MainWindowStart createEditorWindow(ShellWindows& shell, Maintenance& maintenance
   host.writeIntSetting = [](const QString& name, int value) { openSettingsStore()->setValue(name, value); };
   maintenance.deviceChooser = chooser.get();
   auto window = std::make_unique<EditorWindow>(std::move(host), std::move(chooser), std::move(questions));
+  window->registerNamedActions(shell.namedActions);
   // A reboot that does not come back closes the link the way the window's Close does.
   MainWindow* shown = window.get();
   maintenance.CloseLink = [shown] { shown->CloseLink(); };
-  shown->registerNamedActions(maintenance.namedActions);
   const bool loaded = window->editorFilesLoaded();
   return {std::move(window), loaded};
 }

@@ -221,7 +221,8 @@ private slots:
   void aScriptPressesTheWindowsButtonsByCaption() {
     PanelRecorder panel;
     Maintenance m(panel);
-    window->registerNamedActions(m.namedActions);
+    NamedActions actions;
+    window->registerNamedActions(actions);
     // The module changes behind the window's back; the script's Get All Values brings it in.
     const auto [param, value] = twoChanges().first();
     QString reply;
@@ -236,7 +237,7 @@ private slots:
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(".Get All Values\r\n.help\r\n.Save values...\r\n.Temp Values\r\n.Close\r\n");
     f.close();
-    ScriptRunner runner(m, m.namedActions);
+    ScriptRunner runner(m, actions);
     const ScriptRunResult result = runner.RunScriptFile(script);
     QVERIFY2(result.ok(), qPrintable(result.problems.join("; ") + result.failedCommand));
     QCOMPARE(shown(param), QString::number(value));
@@ -252,21 +253,21 @@ private slots:
 
     // The window takes its buttons out of the registry when it goes.
     window.reset();
-    QCOMPARE(m.namedActions.press(QStringLiteral("GETALLVALUES")).outcome, NamedActions::Outcome::NotFound);
+    QCOMPARE(actions.press(QStringLiteral("GETALLVALUES")).outcome, NamedActions::Outcome::NotFound);
   }
 
-  void theProgramsMainWindowFillsTheMaintenanceRegistry() {
+  void theProgramsMainWindowFillsTheShellsRegistry() {
     TempSettings settings;
     ShellWindows shell;
     Maintenance m;
     MainWindowStart start = createEditorWindow(shell, m);
     auto* programWindow = qobject_cast<MainWindow*>(start.window.get());
     QVERIFY(programWindow && start.filesFound);
-    QCOMPARE(m.namedActions.press(QStringLiteral("TEMPVALUES")).outcome, NamedActions::Outcome::Done);
+    QCOMPARE(shell.namedActions.press(QStringLiteral("TEMPVALUES")).outcome, NamedActions::Outcome::Done);
     const ParamTable& t = programWindow->paramEditor().table;
     QCOMPARE(t.cell(ParamTable::ColStoreKey, programWindow->paramEditor().selection.SelectedRow() - 1), QString("Temp Values"));
     start.window.reset();
-    QCOMPARE(m.namedActions.press(QStringLiteral("TEMPVALUES")).outcome, NamedActions::Outcome::NotFound);
+    QCOMPARE(shell.namedActions.press(QStringLiteral("TEMPVALUES")).outcome, NamedActions::Outcome::NotFound);
   }
 };
 
