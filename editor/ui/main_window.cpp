@@ -48,6 +48,7 @@ MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(paren
   connect(paramGrid, &ParamGrid::enterPressed, this, &MainWindow::sendTypedValue);
   connect(paramGrid, &ParamGrid::topLeftChanged, cellEditors, &CellEditors::showForSelectedRow);
   connect(&repaintTimer, &QTimer::timeout, this, &MainWindow::onRepaintTimer);
+  connect(&editor_.table, &ParamTable::dataChanged, this, &MainWindow::unmarkChangedValue);
 
   applyRememberedPlace();
   loaded_ = loadEditorFiles();

@@ -146,6 +146,7 @@ private:
   std::optional<SnapshotComparison> compareChosenFile(const QString& title, QString& path);
   bool readModuleValues(const QString& what);
   void markDifferences(const SnapshotComparison& comparison);
+  void unmarkChangedValue(const QModelIndex& topLeft, const QModelIndex& bottomRight);
   void tell(const QString& text, BoxIcon icon);
 
   MainWindowHost host_;

@@ -88,6 +88,14 @@ void MainWindow::markDifferences(const SnapshotComparison& comparison) {
   paramGrid->viewport()->update();
 }
 
+// A value that arrives or is set after the comparison may no longer differ: its mark goes.
+// The whole-table notice of a repaint changes no value and leaves the marks.
+void MainWindow::unmarkChangedValue(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+  if (topLeft != bottomRight || topLeft.column() != ParamTable::ColValue) return;
+  QSet<int> rows = gridDelegate->markedRows();
+  if (rows.remove(topLeft.row())) gridDelegate->setMarkedRows(rows);
+}
+
 bool MainWindow::compareWithFile() {
   QString path;
   const auto comparison = compareChosenFile(QStringLiteral("Compare with file"), path);

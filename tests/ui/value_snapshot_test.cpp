@@ -134,6 +134,11 @@ private slots:
     QVERIFY(markPixels(table().rowOfParam(changes[0].first)) > 0);
     QCOMPARE(markPixels(table().rowOfParam(1000)), 0);
     QCOMPARE(valueSettings(sim->settingsSinceLastCall()), QStringList());
+    // The repaint timer keeps the marks; values read again drop them, as they may differ no more.
+    QTest::qWait(2 * MainWindow::kRepaintMs);
+    QCOMPARE(marked(), changedRows);
+    window->getAllButton->click();
+    QVERIFY(marked().isEmpty());
 
     // No to the question sends nothing and counts as a failure.
     questions.paths = {path};
