@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include "cli/board_commands.h"
+#include "cli/diff_command.h"
 #include "cli/script_commands.h"
 #include "cli/editor_commands.h"
 #include "cli/upload_command.h"
@@ -141,6 +142,7 @@ const QList<CliCommand>& cliCommands() {
       {"get-all", "[-o FILE]", "read every value of the parameter table, write number,name,value as CSV", 0, 0, CliCommand::OptionalOutput, true, runGetAll},
       {"get-group", "N", "read the group that holds parameter N, print number=value lines", 1, 1, CliCommand::NoFile, true, runGetGroup},
       {"set-group", "N -i FILE", "send the values that FILE (CSV as get-all writes it) holds for the group of N", 1, 1, CliCommand::Input, true, runSetGroup},
+      {"diff", "FILE", "read every value as get-all does and print each one that differs from FILE (CSV as get-all writes it) as \"#N: module V, file W\"; exit 0 when none differs, 1 when some do, 2 when FILE is bad or not every value could be read", 1, 1, CliCommand::NoFile, true, runDiff},
       {"board-info", "", "read the board information: owner, serial, versions, finalized and shadow flash", 0, 0, CliCommand::NoFile, true, runBoardInfo},
       {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true, runStoreGroup},
       {"upload", "FILE --block N [--length L] [--verify]", "upload FILE to the flash from block N in 4096-byte blocks, print its checksum", 1, 1, CliCommand::NoFile, true, runUpload},

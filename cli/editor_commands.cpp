@@ -4,11 +4,11 @@
 #include "editor/editor_files.h"
 #include "editor/field_splitter.h"
 #include "editor/param_editor.h"
+#include "editor/value_snapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <cstdio>
 #include <map>
@@ -24,18 +24,17 @@ bool readWhole(const ValueReadCount& count) {
   return false;
 }
 
-QString csvField(const QString& text) {
-  if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u' ')) return text;
-  return u'"' + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
-}
-
 bool isParamRow(const ParamTable& table, int row) { return table.cellInt(ParamTable::ColNumber, row, -1) > 0; }
 
-bool loadEditor(ParamEditor& editor) {
+}  // namespace
+
+bool loadParamEditor(ParamEditor& editor) {
   if (LoadEditorFiles(editorFilesFolder(), editor)) return true;
   cliFail(QStringLiteral("cannot load the description files from %1 (see --log)").arg(editorFilesFolder()));
   return false;
 }
+
+namespace {
 
 // The group of parameter N selected; false (with the reason printed) when N has no row.
 bool selectGroupOf(ParamEditor& editor, const QString& text) {
@@ -61,29 +60,23 @@ QString editorFilesFolder() {
 
 int runGetAll(const QStringList&, const QString& outputFile) {
   ParamEditor editor;
-  if (!loadEditor(editor)) return kExitFailure;
+  if (!loadParamEditor(editor)) return kExitFailure;
   if (!readWhole(editor.exchange.ReceiveAllValues())) return kExitFailure;
 
-  QString csv = QStringLiteral("number,name,value\n");
-  for (int r = 1; r < editor.table.rows(); ++r) {
-    if (!isParamRow(editor.table, r)) continue;
-    csv += editor.table.cell(ParamTable::ColNumber, r) + u',' + csvField(editor.table.cell(ParamTable::ColName, r)) + u',' +
-           editor.table.cell(ParamTable::ColValue, r) + u'\n';
-  }
+  QString error;
   if (outputFile.isEmpty()) {
-    std::fputs(csv.toLocal8Bit().constData(), stdout);
+    QByteArray csv;
+    if (!valueSnapshotCsv(editor.table, csv, error)) return cliFail(error);
+    std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
     return kExitOk;
   }
-  QSaveFile out(outputFile);
-  const QByteArray bytes = csv.toUtf8();
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-    return cliFail(QStringLiteral("cannot write %1: %2").arg(outputFile, out.errorString()));
+  if (!writeValueSnapshot(editor.table, outputFile, error)) return cliFail(error);
   return kExitOk;
 }
 
 int runGetGroup(const QStringList& args, const QString&) {
   ParamEditor editor;
-  if (!loadEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
+  if (!loadParamEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
   if (!readWhole(editor.exchange.BtnGetGroupClick())) return kExitFailure;
   printGroup(editor);
   return kExitOk;
@@ -91,7 +84,7 @@ int runGetGroup(const QStringList& args, const QString&) {
 
 int runSetGroup(const QStringList& args, const QString& inputFile) {
   ParamEditor editor;
-  if (!loadEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
+  if (!loadParamEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
   QFile in(inputFile);
   if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return cliFail(QStringLiteral("cannot read ") + inputFile);
   std::map<int, QString> values;  // number -> value, from lines "number,name,value"
@@ -119,7 +112,7 @@ int runSetGroup(const QStringList& args, const QString& inputFile) {
 
 int runStoreGroup(const QStringList& args, const QString&) {
   ParamEditor editor;
-  if (!loadEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
+  if (!loadParamEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
   // Store what the module holds, not the file's defaults.
   if (!readWhole(editor.exchange.BtnGetGroupClick())) return kExitFailure;
   if (!editor.exchange.BtnSaveValuesClick()) return cliFail(QStringLiteral("the module refused a value (see --log)"));

@@ -2,6 +2,7 @@
 #include "cli/cli_chooser.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
+#include "cli/diff_command.h"
 #include "cli/stderr_log.h"
 #include "cli/upload_command.h"
 #include "link/base/link_state.h"
@@ -46,7 +47,8 @@ QString toolHelp() {
       "  --no-shadow, --verify, --activate   (update)  --name, --init-presets   (finalize)\n"
       "  --updater PATH        (dsp-update) the DSP updater program\n"
       "  -h, --help            this text; 'zarvox5-cli COMMAND --help' for one command\n"
-      "\nExit codes: 0 success, 1 failure (reason on stderr), 2 wrong arguments.\n");
+      "\nExit codes: 0 success, 1 failure (reason on stderr), 2 wrong arguments; diff: 0 no difference,\n"
+      "1 values differ, 2 a bad file, no module or an incomplete read.\n");
   return text;
 }
 
@@ -158,7 +160,11 @@ int main(int argc, char** argv) {
 
   CliChooser chooser(parser.value(serialOpt), parser.value(midiOpt));
   chooser.addSerialPathToPortList();
-  if (!ConnectDevice(chooser)) return cliFail(QStringLiteral("no module answers (see --log)"));
+  if (!ConnectDevice(chooser)) {
+    cliFail(QStringLiteral("no module answers (see --log)"));
+    // diff keeps 1 for "values differ".
+    return command->run == runDiff ? kExitDiffTrouble : kExitFailure;
+  }
   linkState().Connected = true;
   const int rc = command->run(args, file);
   CloseMidiPorts();

@@ -9,6 +9,7 @@
 #include "link/base/log.h"
 #include "link/midi_port_management.h"
 #include "link/ui/deviceselect.h"
+#include "maintenance/named_actions.h"
 #include "shell/questions.h"
 
 #include <QCloseEvent>
@@ -38,16 +39,7 @@ MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(paren
   buildControls();
   repaintTimer.setInterval(kRepaintMs);
 
-  connect(connectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
-  connect(closeButton, &QPushButton::clicked, this, &MainWindow::CloseLink);
-  connect(getAllButton, &QPushButton::clicked, this, [this] { (void)editor_.exchange.ReceiveAllValues(); });
-  connect(getGroupButton, &QPushButton::clicked, this, [this] { (void)editor_.exchange.BtnGetGroupClick(); });
-  connect(setGroupButton, &QPushButton::clicked, this, [this] { (void)editor_.exchange.BtnSetGroupClick(); });
-  connect(storeGroupButton, &QPushButton::clicked, this, [this] { (void)editor_.exchange.BtnSaveValuesClick(); });
-  connect(logWindowButton, &QPushButton::clicked, this, [this] {
-    if (host_.showLogWindow) host_.showLogWindow();
-  });
-  connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
+  connectButtons();
   connect(&editor_.exchange, &ValueExchange::editorBusyChanged, this, &MainWindow::SetEditorBusy);
   connect(&editor_.exchange, &ValueExchange::phrActiveChanged, jumpPanel->phrActiveLabel, &QLabel::setText);
   connect(&editor_.exchange, &ValueExchange::vibratoActiveChanged, jumpPanel->vibratoActiveLabel, &QLabel::setText);
@@ -55,8 +47,8 @@ MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(paren
   connect(paramGrid, &ParamGrid::cellSelected, this, &MainWindow::onCellSelected);
   connect(paramGrid, &ParamGrid::enterPressed, this, &MainWindow::sendTypedValue);
   connect(paramGrid, &ParamGrid::topLeftChanged, cellEditors, &CellEditors::showForSelectedRow);
-  connect(jumpPanel, &JumpPanel::jumpClicked, this, &MainWindow::jumpTo);
   connect(&repaintTimer, &QTimer::timeout, this, &MainWindow::onRepaintTimer);
+  connect(&editor_.table, &ParamTable::dataChanged, this, &MainWindow::unmarkChangedValue);
 
   applyRememberedPlace();
   loaded_ = loadEditorFiles();
@@ -69,6 +61,10 @@ MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(paren
 
 MainWindow::~MainWindow() {
   writePlace();
+  if (namedActions_) {
+    namedActions_->clear(NamedActions::MainBitmapButtons);
+    namedActions_->clear(NamedActions::MainPlainButtons);
+  }
 }
 
 void MainWindow::applyRememberedPlace() {
@@ -133,8 +129,10 @@ Tdeviceselectbox& MainWindow::deviceDialog() {
   return *deviceDialog_;
 }
 
+// "Update/Finalize Panel" is left out: a script never reaches it, its caption holds UPDATE.
 QPushButton* MainWindow::buttonByCaption(const QString& caption) const {
-  for (QPushButton* b : {connectButton, closeButton, getAllButton, getGroupButton, setGroupButton, logWindowButton, helpButton})
+  for (QPushButton* b : {connectButton, closeButton, getAllButton, getGroupButton, setGroupButton, logWindowButton, helpButton,
+                         storeGroupButton, saveValuesButton, compareValuesButton, sendValuesButton})
     if (b->text() == caption) return b;
   return nullptr;
 }

@@ -5,7 +5,9 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -16,8 +18,12 @@ namespace zarvox {
 class CellEditors;
 class JumpPanel;
 class Lamp;
+class NamedActions;
 class ParamGrid;
+class ParamGridDelegate;
 class Tdeviceselectbox;
+struct SnapshotComparison;
+enum class BoxIcon;
 
 // The main window: the parameter editor with its grid, labels and jump buttons, the link
 // controls and lamps. Closing it ends the program.
@@ -59,6 +65,19 @@ public:
   // The window's own buttons by caption ("Connect", "Get All Values" ...), as a
   // configuration script presses them; null for an unknown caption.
   QPushButton* buttonByCaption(const QString& caption) const;
+  // Registers every button of the window with its action under its caption, in the
+  // groups a script searches (disabled buttons too); the window takes them out again
+  // when it goes.
+  void registerNamedActions(NamedActions& actions);
+
+  // Values files (main_window_snapshots.cpp). Each asks for the file, reads every value
+  // from the module first, and gives false when it did not fully succeed (cancelled,
+  // no link, a bad file, values that did not arrive, a refused value).
+  bool saveValues();
+  // Marks the rows whose value differs from the file and tells how many.
+  bool compareWithFile();
+  // Sends only the values that differ from the file, after a question; No counts as failure.
+  bool sendValuesFromFile();
 
   // Controls
   QPushButton* connectButton;
@@ -70,6 +89,10 @@ public:
   QPushButton* setGroupButton;
   QPushButton* logWindowButton;
   QPushButton* helpButton;
+  QPushButton* updatePanelButton;
+  QPushButton* saveValuesButton;
+  QPushButton* compareValuesButton;
+  QPushButton* sendValuesButton;
   QLabel* paramNumberLabel;
   QLabel* paramNameLabel;
   QLabel* storeHelpLabel;
@@ -78,6 +101,7 @@ public:
   QLabel* groupRangeLabel;
   QPushButton* storeGroupButton;
   ParamGrid* paramGrid;
+  ParamGridDelegate* gridDelegate;
   CellEditors* cellEditors;
   JumpPanel* jumpPanel;
   QTimer repaintTimer;
@@ -90,6 +114,12 @@ private:
   void buildControls();
   QWidget* buildLinkBar();
   QWidget* buildParamLabels();
+  QWidget* buildValuesFileButtons(QWidget* parent);
+
+  // main_window_actions.cpp
+  struct ButtonAction;
+  QList<ButtonAction> buttonActions();
+  void connectButtons();
 
   // main_window.cpp
   void applyRememberedPlace();
@@ -112,10 +142,18 @@ private:
   void onConnectClicked() { ConnectAndLoad(ConnectOrigin::ConnectButton); }
   void showLinkLamp();
 
+  // main_window_snapshots.cpp
+  std::optional<SnapshotComparison> compareChosenFile(const QString& title, QString& path);
+  bool readModuleValues(const QString& what);
+  void markDifferences(const SnapshotComparison& comparison);
+  void unmarkChangedValue(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+  void tell(const QString& text, BoxIcon icon);
+
   MainWindowHost host_;
   ParamEditor editor_;
   std::unique_ptr<Tdeviceselectbox> deviceDialog_;
   bool loaded_ = false;
+  NamedActions* namedActions_ = nullptr;
 };
 
 }  // namespace zarvox

@@ -23,6 +23,8 @@ struct MainWindowHost {
   DeviceChooser* deviceChooser = nullptr;
   // EditorFilesFolder: the description files and help texts, with a trailing separator.
   QString editorFilesFolder;
+  // The folder values files are proposed in (UserFolder); empty: the file dialog's own choice.
+  QString userFolder;
 
   // Shows the log window and brings it to the front.
   std::function<void()> showLogWindow;

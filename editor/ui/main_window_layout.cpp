@@ -66,7 +66,8 @@ void MainWindow::buildControls() {
   paramGrid = new ParamGrid(editor_.table, editor_.selection, central);
   paramGrid->setObjectName(QStringLiteral("paramGrid"));
   paramGrid->setAccessibleName(QStringLiteral("Parameter table"));
-  paramGrid->setItemDelegate(new ParamGridDelegate(editor_.table, editor_.selection, paramGrid));
+  gridDelegate = new ParamGridDelegate(editor_.table, editor_.selection, paramGrid);
+  paramGrid->setItemDelegate(gridDelegate);
   const QString gridHint =
       QStringLiteral("Parameter settings - Click on value to edit and to activate group. Press ENTER to send numeric values");
   setHint(paramGrid, gridHint);
@@ -119,11 +120,8 @@ QWidget* MainWindow::buildLinkBar() {
   row->addSpacing(24);
   for (QPushButton* b : {getAllButton, getGroupButton, setGroupButton}) row->addWidget(b);
   row->addStretch(1);
-  auto* updatePanelButton = button(QStringLiteral("Update/Finalize Panel"), "updatePanelButton",
-                                   QStringLiteral("Show panel to update or finalize Zarvox.5 Board"), bar);
-  connect(updatePanelButton, &QPushButton::clicked, this, [this] {
-    if (host_.showUpdatePanel) host_.showUpdatePanel();
-  });
+  updatePanelButton = button(QStringLiteral("Update/Finalize Panel"), "updatePanelButton",
+                             QStringLiteral("Show panel to update or finalize Zarvox.5 Board"), bar);
   row->addWidget(updatePanelButton);
   row->addWidget(logWindowButton);
   row->addWidget(helpButton);
@@ -155,6 +153,8 @@ QWidget* MainWindow::buildParamLabels() {
   texts->addWidget(helpTextLabel, 1);
   row->addLayout(texts, 1);
 
+  row->addWidget(buildValuesFileButtons(area), 0, Qt::AlignTop);
+
   storeGroupBox = new QGroupBox(area);
   storeGroupBox->setObjectName(QStringLiteral("storeGroupBox"));
   storeGroupBox->setAccessibleName(QStringLiteral("Store group"));
@@ -175,6 +175,22 @@ QWidget* MainWindow::buildParamLabels() {
   storeGroupBox->setFixedWidth(220);
   row->addWidget(storeGroupBox, 0, Qt::AlignTop);
   return area;
+}
+
+QWidget* MainWindow::buildValuesFileButtons(QWidget* parent) {
+  auto* column = new QWidget(parent);
+  auto* buttons = new QVBoxLayout(column);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->setSpacing(2);
+  saveValuesButton = button(QStringLiteral("Save values..."), "saveValuesButton",
+                            QStringLiteral("Read all values from Zarvox.5 and save them to a file"), column);
+  compareValuesButton = button(QStringLiteral("Compare with file..."), "compareValuesButton",
+                               QStringLiteral("Read all values from Zarvox.5 and mark the rows whose value differs from a file"), column);
+  sendValuesButton = button(QStringLiteral("Send values from file..."), "sendValuesButton",
+                            QStringLiteral("Send the values of a file that differ from those of Zarvox.5 (volatile, not stored permanently)"),
+                            column);
+  for (QPushButton* b : {saveValuesButton, compareValuesButton, sendValuesButton}) buttons->addWidget(b);
+  return column;
 }
 
 }  // namespace zarvox

@@ -36,6 +36,18 @@ void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (column == ParamTable::ColValue) return paintText(painter, option, index, QString(), black, true);
     return QStyledItemDelegate::paint(painter, option, index);
   }
+  if (column == ParamTable::ColNumber && marked_.contains(row)) {
+    painter->fillRect(option.rect, QColor(kMarked));
+    painter->save();
+    QFont font = option.font;
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(black);
+    painter->drawText(option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      index.data().toString());
+    painter->restore();
+    return;
+  }
   if (column == ParamTable::ColNumber) {
     const int first = selection_.GroupFirstRow();
     const int last = selection_.GroupLastRow();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStyledItemDelegate>
 
 namespace zarvox {
@@ -9,13 +10,15 @@ class ParamTable;
 
 // Paints over the plain cells: header rows bold, the group's numbers green, a bar graph
 // behind the names of track rows, grey cells for rows stored nowhere, and each value
-// bold in the colour of where it is stored (but for the selected row).
+// bold in the colour of where it is stored (but for the selected row). Rows marked by a
+// comparison with a values file show their number on an amber ground.
 class ParamGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
   static constexpr QRgb kGroupNumber = 0x20C030;
   static constexpr QRgb kBar = 0xD0D0D0;
   static constexpr QRgb kStoredNowhere = 0xC0C0C0;
+  static constexpr QRgb kMarked = 0xFFC040;
 
   ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent = nullptr);
 
@@ -25,6 +28,10 @@ public:
   // pixels top and bottom, as wide as the scaled value's share of 101.
   static QRect barRect(const QRect& cell, int scaledValue);
 
+  // The grid rows whose value differs from the file last compared; the view repaints.
+  void setMarkedRows(const QSet<int>& rows) { marked_ = rows; }
+  const QSet<int>& markedRows() const { return marked_; }
+
 private:
   void paintText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, const QString& text,
                  const QColor& colour, bool bold) const;
@@ -32,6 +39,7 @@ private:
 
   const ParamTable& table_;
   const GroupSelection& selection_;
+  QSet<int> marked_;
 };
 
 }  // namespace zarvox

@@ -45,6 +45,7 @@ MainWindowStart createEditorWindow(ShellWindows& shell, Maintenance& maintenance
   host.questions = questions.get();
   host.deviceChooser = chooser.get();
   host.editorFilesFolder = folders().EditorFilesFolder;
+  host.userFolder = folders().UserFolder;
   host.showLogWindow = [&shell] { shell.showLogWindow(); };
   host.showUpdatePanel = [&shell] {
     if (!shell.updatePanel) return;
@@ -64,6 +65,7 @@ MainWindowStart createEditorWindow(ShellWindows& shell, Maintenance& maintenance
   host.writeIntSetting = [](const QString& name, int value) { openSettingsStore()->setValue(name, value); };
   maintenance.deviceChooser = chooser.get();
   auto window = std::make_unique<EditorWindow>(std::move(host), std::move(chooser), std::move(questions));
+  window->registerNamedActions(shell.namedActions);
   // A reboot that does not come back closes the link the way the window's Close does.
   MainWindow* shown = window.get();
   maintenance.CloseLink = [shown] { shown->CloseLink(); };

@@ -56,6 +56,8 @@ TEST(Cli, WrongArgumentsGiveTheUsageAndExitCodeTwo) {
       {"upload", "x.bin", "--block", "1", "--length", "0"},  // nothing to store
       {"--serial", "/dev/null", "upload", "x.bin", "--block", "1", "--length", "512"},
       {"get", "1000", "--verify"},
+      {"diff"},
+      {"diff", "a.csv", "b.csv"},
   };
   for (const auto& args : cases) {
     const CliRun r = runCli(args);
@@ -72,6 +74,15 @@ TEST(Cli, NoModuleEndsWithAOneLineReason) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.trimmed().count('\n'), 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.startsWith("zarvox5-cli: "));
+  // diff keeps 1 for "values differ": no module is trouble, 2.
+  QTemporaryDir dir;
+  QFile values(dir.filePath("values.csv"));
+  ASSERT_TRUE(values.open(QIODevice::WriteOnly));
+  values.write("1000,A,0\n");
+  values.close();
+  const CliRun diff = runCli({"--serial", "/nonexistent/tty", "diff", values.fileName()});
+  EXPECT_EQ(diff.exitCode, 2);
+  EXPECT_EQ(diff.err.trimmed(), "zarvox5-cli: no module answers (see --log)");
 }
 
 class CliSimTest : public ::testing::Test {
@@ -195,6 +206,49 @@ TEST_P(CliLinkTest, GetAllReadsTheWholeTableAndSetGroupSendsAGroup) {
   EXPECT_TRUE(r.out.startsWith("1512=3\n1513=4\n")) << r.out.toStdString();
 }
 
+TEST_P(CliLinkTest, DiffExitsZeroOneOrTwo) {
+  const QString csv = dir.filePath("values.csv");
+  ASSERT_EQ(cli({"get-all", "-o", csv}).exitCode, 0);
+  CliRun r = cli({"diff", csv});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+
+  // Two values change at the module; diff names exactly those.
+  QStringList expected;
+  for (const char* param : {"1000", "1003"}) {
+    const int was = cli({"get", param}).out.trimmed().toInt();
+    const int now = was > 0 ? was - 1 : 1;
+    ASSERT_EQ(cli({"set", param, QString::number(now)}).exitCode, 0);
+    expected << QStringLiteral("#%1: module %2, file %3").arg(param).arg(now).arg(was);
+  }
+  r = cli({"diff", csv});
+  EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+  EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts), expected);
+
+  // Files that cannot be compared: 2, with the reason naming the file and line.
+  const QString garbage = dir.filePath("garbage.csv");
+  const QString unknown = dir.filePath("unknown.csv");
+  QFile g(garbage);
+  ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+  g.write(QByteArray("\x7F" "ELF\x02\x01\x00\x00", 8));
+  g.close();
+  QFile u(unknown);
+  ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+  u.write("number,name,value\n1000,A,1\n1999,Nothing,3\n");
+  u.close();
+  const std::pair<QString, QString> bad[] = {
+      {dir.filePath("missing.csv"), dir.filePath("missing.csv") + ": No such file or directory"},
+      {garbage, garbage + ": line 1: not text (binary bytes or a broken character)"},
+      {unknown, unknown + ": line 3: #1999 is not in the parameter table"},
+  };
+  for (const auto& [file, reason] : bad) {
+    r = cli({"diff", file});
+    EXPECT_EQ(r.exitCode, 2) << file.toStdString();
+    EXPECT_EQ(r.err.trimmed(), "zarvox5-cli: " + reason);
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+}
+
 TEST_P(CliLinkTest, BoardInfoPrintsTheSummaryAndTheTwoFlags) {
   const CliRun r = cli({"board-info"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -287,6 +341,28 @@ TEST_P(CliSilentModuleTest, ReadsThatLoseValuesFailAndLeaveTheFileAlone) {
     r = runCli(link + args);
     EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
   }
+
+  qunsetenv("ZARVOX_MIDI_API");
+}
+
+// A diff whose read lost values says so and exits 2, never 0 ("no difference").
+TEST_P(CliSilentModuleTest, DiffWithALostReadExitsTwo) {
+  const bool serial = GetParam();
+  qputenv("ZARVOX_MIDI_API", "jack");
+  JackServer jack;
+  ASSERT_TRUE(jack.started());
+  SimProcess sim({"--midi", "--silent-after", serial ? "300" : "900"});
+  ASSERT_TRUE(sim.started());
+  const QStringList link = serial ? QStringList{"--serial", sim.linkPath()} : QStringList{"--midi", "Zarvox MIDI 1"};
+  QTemporaryDir dir;
+  QFile values(dir.filePath("diff.csv"));
+  ASSERT_TRUE(values.open(QIODevice::WriteOnly));
+  values.write("number,name,value\n1000,A,0\n");
+  values.close();
+  const CliRun r = runCli(link + QStringList{"diff", values.fileName()});
+  EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
+  EXPECT_TRUE(r.err.contains("values did not arrive, nothing compared")) << r.err.toStdString();
+  EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
   qunsetenv("ZARVOX_MIDI_API");
 }
 
