@@ -5,6 +5,7 @@
 #include "editor/ui/main_window.h"
 #include "editor/ui/param_grid.h"
 #include "editor/ui/param_grid_delegate.h"
+#include "shell/ui/hinted_controls.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,20 +21,6 @@ namespace {
 
 constexpr QRgb kLinkLampDark = 0x003000;
 constexpr QRgb kBusyLampUnused = 0x400000;
-
-// Hints show as tool tips and in the status bar while the mouse is over the control.
-void setHint(QWidget* w, const QString& hint) {
-  w->setToolTip(hint);
-  w->setStatusTip(hint);
-}
-
-QPushButton* button(const QString& caption, const char* objectName, const QString& hint, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QLatin1String(objectName));
-  b->setAccessibleName(caption);
-  if (!hint.isEmpty()) setHint(b, hint);
-  return b;
-}
 
 QLabel* label(const char* objectName, const QString& accessibleName, QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -93,8 +80,8 @@ QWidget* MainWindow::buildLinkBar() {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  connectButton = button(QStringLiteral("Connect"), "connectButton", QStringLiteral("Connect to Zarvox.5 by MIDI/USB or FTDI Cable"), bar);
-  closeButton = button(QStringLiteral("Close"), "closeButton", QStringLiteral("Close Connection"), bar);
+  connectButton = captionedButton(QStringLiteral("Connect"), "connectButton", QStringLiteral("Connect to Zarvox.5 by MIDI/USB or FTDI Cable"), bar);
+  closeButton = captionedButton(QStringLiteral("Close"), "closeButton", QStringLiteral("Close Connection"), bar);
   linkLamp = new Lamp(QStringLiteral("OK"), kLinkLampDark, bar);
   linkLamp->setObjectName(QStringLiteral("linkLamp"));
   linkLamp->setAccessibleName(QStringLiteral("Link lamp"));
@@ -103,14 +90,14 @@ QWidget* MainWindow::buildLinkBar() {
   busyLamp->setObjectName(QStringLiteral("busyLamp"));
   busyLamp->setAccessibleName(QStringLiteral("Busy lamp"));
   busyLamp->setFixedSize(64, 26);
-  getAllButton = button(QStringLiteral("Get All Values"), "getAllButton",
+  getAllButton = captionedButton(QStringLiteral("Get All Values"), "getAllButton",
                         QStringLiteral("Get all parameter values from Zarvox.5 and set to table"), bar);
-  getGroupButton = button(QStringLiteral("Get Group"), "getGroupButton", QStringLiteral("Get highlighted group values from Zarvox.5"), bar);
-  setGroupButton = button(QStringLiteral("Set Group"), "setGroupButton",
+  getGroupButton = captionedButton(QStringLiteral("Get Group"), "getGroupButton", QStringLiteral("Get highlighted group values from Zarvox.5"), bar);
+  setGroupButton = captionedButton(QStringLiteral("Set Group"), "setGroupButton",
                           QStringLiteral("Send highlighted group values to Zarvox.5 (volatile, not stored permanently)"), bar);
-  logWindowButton = button(QStringLiteral("Log Window"), "logWindowButton",
+  logWindowButton = captionedButton(QStringLiteral("Log Window"), "logWindowButton",
                            QStringLiteral("Show Log Window with Zarvox.5 responses and debug messages"), bar);
-  helpButton = button(QStringLiteral("Help"), "helpButton", QString(), bar);
+  helpButton = captionedButton(QStringLiteral("Help"), "helpButton", QString(), bar);
   getGroupButton->setEnabled(false);
   setGroupButton->setEnabled(false);
 
@@ -120,7 +107,7 @@ QWidget* MainWindow::buildLinkBar() {
   row->addSpacing(24);
   for (QPushButton* b : {getAllButton, getGroupButton, setGroupButton}) row->addWidget(b);
   row->addStretch(1);
-  updatePanelButton = button(QStringLiteral("Update/Finalize Panel"), "updatePanelButton",
+  updatePanelButton = captionedButton(QStringLiteral("Update/Finalize Panel"), "updatePanelButton",
                              QStringLiteral("Show panel to update or finalize Zarvox.5 Board"), bar);
   row->addWidget(updatePanelButton);
   row->addWidget(logWindowButton);
@@ -163,7 +150,7 @@ QWidget* MainWindow::buildParamLabels() {
   box->setSpacing(2);
   groupRangeLabel = label("groupRangeLabel", QStringLiteral("Group range"), storeGroupBox);
   groupRangeLabel->setAlignment(Qt::AlignCenter);
-  storeGroupButton = button(QStringLiteral("Store Group Values"), "storeGroupButton",
+  storeGroupButton = captionedButton(QStringLiteral("Store Group Values"), "storeGroupButton",
                             QStringLiteral("Store highlighted param group to EEPROM as tartup Defaults"), storeGroupBox);
   storeGroupButton->setFont(bolder(storeGroupButton->font()));
   auto* below = new QLabel(QStringLiteral("to Zarvox.5 Device"), storeGroupBox);
@@ -182,11 +169,11 @@ QWidget* MainWindow::buildValuesFileButtons(QWidget* parent) {
   auto* buttons = new QVBoxLayout(column);
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(2);
-  saveValuesButton = button(QStringLiteral("Save values..."), "saveValuesButton",
+  saveValuesButton = captionedButton(QStringLiteral("Save values..."), "saveValuesButton",
                             QStringLiteral("Read all values from Zarvox.5 and save them to a file"), column);
-  compareValuesButton = button(QStringLiteral("Compare with file..."), "compareValuesButton",
+  compareValuesButton = captionedButton(QStringLiteral("Compare with file..."), "compareValuesButton",
                                QStringLiteral("Read all values from Zarvox.5 and mark the rows whose value differs from a file"), column);
-  sendValuesButton = button(QStringLiteral("Send values from file..."), "sendValuesButton",
+  sendValuesButton = captionedButton(QStringLiteral("Send values from file..."), "sendValuesButton",
                             QStringLiteral("Send the values of a file that differ from those of Zarvox.5 (volatile, not stored permanently)"),
                             column);
   for (QPushButton* b : {saveValuesButton, compareValuesButton, sendValuesButton}) buttons->addWidget(b);
