@@ -1,5 +1,6 @@
 #include "cli/headless_actions.h"
 
+#include "editor/jump_sections.h"
 #include "link/base/link_state.h"
 #include "link/midi_port_management.h"
 #include "link/serial/serial_line.h"
@@ -15,9 +16,11 @@ using namespace zarvox;
 void registerHeadlessActions(NamedActions& actions, Maintenance& m) {
   const QString noWindow = QStringLiteral("it needs the program's window.");
   const QString noFile = QStringLiteral("it asks for a file; use the matching zarvox5-cli command.");
-  for (const char* caption : {"Get All Values", "Get Group", "Set Group", "Help", "Store Group Values", "Temp Values",
-                              "Upper DB", "Lower DB", "Pedal DB", "Tabs", "Tabs ADSR", "Knobs"})
+  for (const char* caption : {"Get All Values", "Get Group", "Set Group", "Help", "Store Group Values", "Update/Finalize Panel"})
     actions.addUnavailable(NamedActions::MainBitmapButtons, QString::fromLatin1(caption), noWindow);
+  for (const JumpSection& section : kJumpSections)
+    for (const JumpButton& jump : section.jumps)
+      actions.addUnavailable(NamedActions::MainBitmapButtons, QString::fromLatin1(jump.caption), noWindow);
   actions.add(NamedActions::MainPlainButtons, QStringLiteral("Close"), [] {
     CloseMidiPorts();
     CloseFtdiDevice();
@@ -25,6 +28,8 @@ void registerHeadlessActions(NamedActions& actions, Maintenance& m) {
     return true;
   });
   actions.addUnavailable(NamedActions::MainPlainButtons, QStringLiteral("Log Window"), noWindow);
+  for (const char* caption : {"Save values...", "Compare with file...", "Send values from file..."})
+    actions.addUnavailable(NamedActions::MainPlainButtons, QString::fromLatin1(caption), noFile);
   actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("Board Info"), [&m] { return BtnRefreshInfoClick(m); });
   actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("Finalize"), [&m] { return BtnFinalizeClick(m); });
   actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("ReInit"), [&m] { return BtnReInitClick(m); });

@@ -1,5 +1,7 @@
 #include "editor/ui/jump_panel.h"
 
+#include "editor/jump_sections.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,26 +13,6 @@ namespace {
 
 constexpr char kTagProperty[] = "jumpTag";
 constexpr int kButtonHeight = 18;
-
-struct Jump {
-  const char* caption;
-  int tag;
-};
-struct Section {
-  const char* heading;
-  std::initializer_list<Jump> jumps;
-};
-
-const Section kSections[] = {
-    {"Voice Params", {{"Upper DB", 0}, {"Lower DB", 0}, {"Pedal DB", 0}}},
-    {"Preset Params", {{"Tabs", 10}, {"Tabs ADSR", 0}, {"Knobs", 0}, {"Volume Pots", 0}}},
-    {"Preset/StartupDefault Params",
-     {{"Perc Setup", 0}, {"Keybed Params", 0}, {"Rotary Control", 0}, {"Reverb Setup", 0}, {"Organ Setup", 0},
-      {"MIDI Setup", 0}, {"Busbar Levels", 0}, {"Analog Remap", 0}, {"ScanVib Setup", 11}, {"PHR Setup", 10},
-      {"Rotary Setup", 0}, {"GM/H100 Setup", 0}, {"Busbar Offsets", 0}, {"Mixture Setup", 0}, {"Switch Remap", 0},
-      {"Menu Enables", 0}, {"System Inits", 0}}},
-    {"Temporary Params", {{"Temp Values", 1268}, {"Preset Number", 1268}, {"Advanced Routing Bits", 0}}},
-};
 
 QLabel* activeLabel(const char* objectName, const QString& accessibleName, QWidget* parent) {
   auto* label = new QLabel(QStringLiteral("Active: ?"), parent);
@@ -55,7 +37,7 @@ JumpPanel::JumpPanel(QWidget* parent) : QWidget(parent) {
   vibratoActiveLabel = activeLabel("vibratoActiveLabel", QStringLiteral("Scanner vibrato activity"), this);
   phrActiveLabel = activeLabel("phrActiveLabel", QStringLiteral("PHR activity"), this);
 
-  for (const Section& section : kSections) {
+  for (const JumpSection& section : kJumpSections) {
     auto* heading = new QLabel(QLatin1String(section.heading), this);
     QFont bold = heading->font();
     bold.setBold(true);
@@ -64,7 +46,7 @@ JumpPanel::JumpPanel(QWidget* parent) : QWidget(parent) {
     headings.append(heading);
     column->addSpacing(3);
     column->addWidget(heading);
-    for (const Jump& jump : section.jumps) {
+    for (const JumpButton& jump : section.jumps) {
       auto* button = new QPushButton(QLatin1String(jump.caption), this);
       button->setAccessibleName(button->text());
       button->setToolTip(QStringLiteral("Will jump in table to this section"));
