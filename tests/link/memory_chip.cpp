@@ -1,6 +1,7 @@
 #include "tests/link/memory_chip.h"
 
 #include <thread>
+#include <utility>
 
 namespace zarvox::test {
 
@@ -73,7 +74,12 @@ bool MemoryChip::waitForData(int ms) {
   auto wake = until;
   if (!rx_.empty() && rx_.front().at < wake) wake = rx_.front().at;
   std::this_thread::sleep_until(wake);
-  return waitingNow() > 0;
+  if (waitingNow() > 0) return true;
+  if (ms > 0) {
+    ++waitsInVain_;
+    queue(std::exchange(held_, {}));
+  }
+  return false;
 }
 
 }  // namespace zarvox::test
