@@ -91,8 +91,29 @@ stop_sim() {
   done
   kill -KILL "$sim_pid" 2>/dev/null
   wait "$sim_pid" 2>/dev/null
+  local rc=$?
   sim_pid=
+  # Exit codes past 128 are signals: the simulator crashed (a SIGTERM stop ends with 0).
+  if ((rc > 128)); then
+    sim_crashes=$((sim_crashes + 1))
+    echo "faults.sh: the simulator ended with signal $((rc - 128))" >&2
+  fi
 }
+sim_crashes=0
+
+# Starts the simulator; over MIDI a server left stalled by a crashed client is
+# replaced once.
+start_sim_or_retry() {
+  start_sim "$@" && return 0
+  [[ $1 == midi ]] || return 1
+  stop_sim
+  kill -TERM "$jack_pid" 2>/dev/null
+  wait "$jack_pid" 2>/dev/null
+  jack_restarts=$((jack_restarts + 1))
+  start_jack
+  start_sim "$@"
+}
+jack_restarts=0
 
 link_args() { if [[ $1 == serial ]]; then echo "--serial $work/tty"; else echo "--midi F$$"; fi; }
 
@@ -135,7 +156,7 @@ verify() {
 calibrate() {
   local op=$1 link=$2
   rm -f "$work/state"
-  start_sim "$link" --verbose || exit 1
+  start_sim_or_retry "$link" --verbose || exit 1
   run_cli "$op" "$link"
   local rc=$?
   stop_sim
@@ -213,7 +234,7 @@ for op in $ops; do
         for run in $(seq "$runs"); do
           rm -f "$work/state"
           # shellcheck disable=SC2046
-          start_sim "$link" --seed $((run * 7919 + ${#key})) $(fault_args "$fault" "$rate" "$run" "$op" "$link") || exit 1
+          start_sim_or_retry "$link" --seed $((run * 7919 + ${#key})) $(fault_args "$fault" "$rate" "$run" "$op" "$link") || exit 1
           run_cli "$op" "$link"
           rc=$?
           stop_sim
@@ -253,4 +274,5 @@ echo
 echo "Left out: nak over MIDI (the module refuses no SysEx read), and nak for connect and upload (no frame reads)."
 echo "Runs: $runs each; time-out ${timeout_s}s; $(($(date +%s) - started))s in all."
 echo "False successes: $total_false, hung: $total_hung, silent failures or crashes: $total_silent."
+echo "Simulator crashes: $sim_crashes; JACK servers replaced: $jack_restarts."
 ((total_false + total_hung + total_silent == 0))

@@ -112,5 +112,37 @@ TEST(SimFaults, DropAndCorruptFollowTheSeed) {
   EXPECT_EQ(unchanged, 0);
 }
 
+TEST(SimFaults, UnplugAfterClosesTheLinkAtThatByteForGood) {
+  // "5.52 Zarvox.5\r\n>" is 16 bytes; the cable goes 4 bytes into the second answer.
+  SimLink link({"--unplug-after", "20"});
+  ASSERT_TRUE(link.ready());
+  EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
+  link.term.write("254?\r");
+  // What was on its way when the terminal closed may be lost with it; never more.
+  const QByteArray cut = link.term.readThenQuiet(16, 300);
+  EXPECT_TRUE(QByteArray("5.52").startsWith(cut)) << cut.toStdString();
+  EXPECT_TRUE(link.term.hungUp(3000));
+  EXPECT_EQ(link.sim.waitForLine("serial: "), "serial: off");
+  EXPECT_FALSE(QFileInfo::exists(link.sim.linkPath()));
+  // No link left to serve: it ends as after a normal stop.
+  EXPECT_EQ(link.sim.waitForExit(5000), 0);
+}
+
+TEST(SimFaults, RebootAfterRestartsTheModuleByItselfAtThatByte) {
+  SimLink link({"--reboot-after", "20", "--reboot-ms", "300"});
+  ASSERT_TRUE(link.ready());
+  EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
+  link.term.write("254?\r");
+  // The answer under way may finish; then the module is away and announces its return.
+  const QByteArray answer = link.term.readThenQuiet(16, 200);
+  EXPECT_TRUE(answer.startsWith("5.52")) << answer.toStdString();
+  link.term.write("1000?\r");
+  EXPECT_EQ(link.term.readFor(100), "");
+  EXPECT_TRUE(link.term.readFor(3000).contains("Zarvox.5 ready\r\n>"));
+  EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
+  // Only once: the bytes sent since do not restart it again.
+  EXPECT_EQ(link.term.readFor(500), "");
+}
+
 }  // namespace
 }  // namespace zarvox::test
