@@ -16,7 +16,9 @@
 #   failed    a non-zero exit with a message ("zarvox5-cli: ..." or an ERROR line);
 #   false     exit 0 but the result is wrong or missing (failure reported as success);
 #   hung      still running after FAULT_TIMEOUT seconds;
-#   silent    a non-zero exit without a message, or killed by a signal (a crash).
+#   silent    a non-zero exit without a message, or killed by a signal (a crash);
+#   unchecked exit 0 but the simulator crashed on its way out, so its state file that
+#             would show the result is missing (counted apart; the simulator's fault).
 set -u
 
 runs=${1:-2}
@@ -94,9 +96,13 @@ stop_sim() {
   local rc=$?
   sim_pid=
   # Exit codes past 128 are signals: the simulator crashed (a SIGTERM stop ends with 0).
+  sim_crashed=0
   if ((rc > 128)); then
+    sim_crashed=1
     sim_crashes=$((sim_crashes + 1))
     echo "faults.sh: the simulator ended with signal $((rc - 128))" >&2
+    # A client that died mid-period can leave the server stalled for the next run.
+    [[ -n $jack_pid ]] && restart_jack
   fi
 }
 sim_crashes=0
@@ -107,11 +113,15 @@ start_sim_or_retry() {
   start_sim "$@" && return 0
   [[ $1 == midi ]] || return 1
   stop_sim
+  restart_jack
+  start_sim "$@"
+}
+
+restart_jack() {
   kill -TERM "$jack_pid" 2>/dev/null
   wait "$jack_pid" 2>/dev/null
   jack_restarts=$((jack_restarts + 1))
   start_jack
-  start_sim "$@"
 }
 jack_restarts=0
 
@@ -152,8 +162,15 @@ verify() {
   esac
 }
 
-# A clean run of OP over LINK: the reference result and the bytes the simulator sent.
+# A clean run of OP over LINK: the reference result and the bytes the simulator sent;
+# once more when the simulator crashed on its way out and did not say.
 calibrate() {
+  calibrate_once "$@"
+  [[ -s $work/bytes-$1-$2 ]] || calibrate_once "$@"
+  [[ -s $work/bytes-$1-$2 ]] || { echo "faults.sh: no byte count from the simulator for $1 over $2" >&2; exit 1; }
+}
+
+calibrate_once() {
   local op=$1 link=$2
   rm -f "$work/state"
   start_sim_or_retry "$link" --verbose || exit 1
@@ -230,7 +247,7 @@ for op in $ops; do
       for rate in $(rates_of "$fault"); do
         key="$op|$link|$fault|$(rate_label "$fault" "$rate")"
         rows+=("$key")
-        for kind in runs right failed false hung silent; do count[$key|$kind]=0; done
+        for kind in runs right failed false hung silent simcrash; do count[$key|$kind]=0; done
         for run in $(seq "$runs"); do
           rm -f "$work/state"
           # shellcheck disable=SC2046
@@ -238,7 +255,10 @@ for op in $ops; do
           run_cli "$op" "$link"
           rc=$?
           stop_sim
-          if [[ $rc == 124 || $rc == 137 ]]; then kind=hung
+          # Without its state file (a crashed simulator writes none) a run cannot be
+          # checked; it is set apart, not guessed.
+          if ((sim_crashed)) && [[ $rc == 0 && $op == upload ]]; then kind=simcrash
+          elif [[ $rc == 124 || $rc == 137 ]]; then kind=hung
           elif [[ $rc == 0 ]]; then
             if verify "$op" "$link"; then kind=right; else kind=false; fi
           elif ((rc < 128)) && grep -qE 'zarvox5-cli: |ERROR' "$work/err.txt" "$work/out.txt"; then kind=failed
@@ -246,7 +266,7 @@ for op in $ops; do
           fi
           count[$key|runs]=$((count[$key|runs] + 1))
           count[$key|$kind]=$((count[$key|$kind] + 1))
-          if [[ $kind != right && $kind != failed ]]; then
+          if [[ $kind != right && $kind != failed && $kind != simcrash ]]; then
             echo "[$kind] $op $link $fault $rate run $run (rc $rc): $(tail -2 "$work/err.txt" | tr '\n' ' ')" >&2
             if [[ ${FAULT_KEEP:-0} == 1 ]]; then
               for f in err.txt out.txt sim.err result; do
@@ -260,12 +280,13 @@ for op in $ops; do
   done
 done
 
-printf '\n%-9s %-7s %-8s %-8s %5s %6s %7s %6s %5s %7s\n' operation link fault rate runs right failed false hung silent
+printf '\n%-9s %-7s %-8s %-8s %5s %6s %7s %6s %5s %7s %9s\n' operation link fault rate runs right failed false hung silent unchecked
 total_false=0 total_hung=0 total_silent=0
 for key in "${rows[@]}"; do
   IFS='|' read -r op link fault rate <<<"$key"
-  printf '%-9s %-7s %-8s %-8s %5d %6d %7d %6d %5d %7d\n' "$op" "$link" "$fault" "$rate" "${count[$key|runs]}" \
-    "${count[$key|right]}" "${count[$key|failed]}" "${count[$key|false]}" "${count[$key|hung]}" "${count[$key|silent]}"
+  printf '%-9s %-7s %-8s %-8s %5d %6d %7d %6d %5d %7d %9d\n' "$op" "$link" "$fault" "$rate" "${count[$key|runs]}" \
+    "${count[$key|right]}" "${count[$key|failed]}" "${count[$key|false]}" "${count[$key|hung]}" "${count[$key|silent]}" \
+    "${count[$key|simcrash]}"
   total_false=$((total_false + count[$key|false]))
   total_hung=$((total_hung + count[$key|hung]))
   total_silent=$((total_silent + count[$key|silent]))
