@@ -134,8 +134,10 @@ int main(int argc, char** argv) {
     midi->start();
   }
   if (options.faults.rebootAfter >= 0)
-    silence->whenSent(options.faults.rebootAfter, [&reboot, &log] {
+    silence->whenSent(options.faults.rebootAfter, [&reboot, &log, &silence] {
       log.activity(QStringLiteral("restarting by itself (fault)"));
+      // No command to answer first: the module goes quiet at this byte.
+      silence->setRebooting(true);
       reboot.request();
     });
   reboot.start();

@@ -129,16 +129,16 @@ TEST(SimFaults, UnplugAfterClosesTheLinkAtThatByteForGood) {
 }
 
 TEST(SimFaults, RebootAfterRestartsTheModuleByItselfAtThatByte) {
-  SimLink link({"--reboot-after", "20", "--reboot-ms", "300"});
+  SimLink link({"--reboot-after", "20", "--reboot-ms", "1500"});
   ASSERT_TRUE(link.ready());
   EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
   link.term.write("254?\r");
-  // The answer under way may finish; then the module is away and announces its return.
-  const QByteArray answer = link.term.readThenQuiet(16, 200);
-  EXPECT_TRUE(answer.startsWith("5.52")) << answer.toStdString();
+  // The module goes quiet at byte 20, 4 bytes into this answer, hears nothing while away
+  // and announces its return; only then is a command answered.
+  EXPECT_EQ(link.term.readFor(300), "5.52");
   link.term.write("1000?\r");
-  EXPECT_EQ(link.term.readFor(100), "");
-  EXPECT_TRUE(link.term.readFor(3000).contains("Zarvox.5 ready\r\n>"));
+  const QByteArray away = link.term.readFor(4000);
+  EXPECT_EQ(away, "Zarvox.5 ready\r\n>");
   EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
   // Only once: the bytes sent since do not restart it again.
   EXPECT_EQ(link.term.readFor(500), "");
