@@ -117,7 +117,7 @@ int runValues(const QStringList& args, const QString&) {
 
 int runFlashBlock(const QStringList& args, const QString& file) {
   int block = 0;
-  if (!toInt(args[0], block, 0, 8191)) return cliFail(QStringLiteral("not a block number: ") + args[0]);
+  if (!toInt(args[0], block, 0, 1023)) return cliFail(QStringLiteral("not a block number (0 to 1023): ") + args[0]);
   if (!ReadFlashBlock(block)) return cliFail(QStringLiteral("reading block %1 failed").arg(block));
   return writeBlock(file, 512);
 }
@@ -136,7 +136,7 @@ const QList<CliCommand>& cliCommands() {
       {"get", "N", "print the value of parameter N", 1, 1, CliCommand::NoFile, true, runGet},
       {"set", "N V", "set parameter N to V", 2, 2, CliCommand::NoFile, true, runSet},
       {"values", "FIRST COUNT", "read COUNT values from FIRST, print number=value lines as they arrive", 2, 2, CliCommand::NoFile, true, runValues},
-      {"flash-block", "N -o FILE", "save data-flash block N (512 bytes)", 1, 1, CliCommand::Output, true, runFlashBlock},
+      {"flash-block", "N -o FILE", "save the first 512 bytes of data-flash block N (0 to 1023)", 1, 1, CliCommand::Output, true, runFlashBlock},
       {"eeprom", "-o FILE", "save the EEPROM image (4096 bytes)", 0, 0, CliCommand::Output, true, runEeprom},
       {"get-all", "[-o FILE]", "read every value of the parameter table, write number,name,value as CSV", 0, 0, CliCommand::OptionalOutput, true, runGetAll},
       {"get-group", "N", "read the group that holds parameter N, print number=value lines", 1, 1, CliCommand::NoFile, true, runGetGroup},

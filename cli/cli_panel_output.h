@@ -25,10 +25,11 @@ public:
   }
   void setProgress(int position) override {
     if (maximum_ <= 0 || position <= 0) return;
-    const int tenths = int(qint64(position) * 10 / maximum_);
+    // Some operations count one step past their maximum.
+    const int tenths = int(std::min<qint64>(qint64(position) * 10 / maximum_, 10));
     if (tenths <= shownTenths_) return;
     shownTenths_ = tenths;
-    std::fprintf(stderr, "progress: %d%%\n", std::min(tenths, 10) * 10);
+    std::fprintf(stderr, "progress: %d%%\n", tenths * 10);
     std::fflush(stderr);
   }
   void showBoardFields(const zarvox::BoardFields&) override {}

@@ -34,7 +34,7 @@ QString toolHelp() {
       "  --serial SERIAL|PATH  a serial number from 'ports', or a device path such as /dev/ttyUSB0\n"
       "  --midi NAME           the MIDI input and output ports whose names contain NAME\n"
       "  --log                 print the program's log lines to stderr\n"
-      "  -o FILE               the file to write (flash-block, eeprom, get-all)\n"
+      "  -o FILE               the file to write (flash-block, eeprom, get-all, backup-presets, backup-voices)\n"
       "  -i FILE               the file to read (set-group)\n"
       "  --block N             upload: the first flash block (0 to 1023) the file goes to\n"
       "  --length L            upload over MIDI: the bytes of each block the module stores (1 to 4096, default 4096)\n"

@@ -177,7 +177,8 @@ bool ReadFlashBlock(int block) {
   if (s.FtdiOpen) result = ReceiveDataFlashBlock(QStringLiteral("8702=") + QString::number(block), 512);
   if (s.MidiOpen) {
     SysExRequestBlock(block, 512);
-    result = WaitSysExReply(2000, true);
+    // A status with an error bit is the module refusing: the buffer holds no block then.
+    result = WaitSysExReply(2000, true) && !LastSysExStatusFailed();
   }
   return result;
 }
@@ -188,7 +189,7 @@ bool ReadEepromImage() {
   if (s.FtdiOpen) result = ReceiveDataFlashBlock(QStringLiteral("8701=0"), 4096);
   if (s.MidiOpen) {
     SysExRequestEeprom(4096);
-    result = WaitSysExReply(5000, true);
+    result = WaitSysExReply(5000, true) && !LastSysExStatusFailed();
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 
 namespace zarvox {
@@ -13,8 +14,24 @@ namespace backup {
 // "File exists. Replace?" when `path` exists; true to go on.
 bool confirmReplace(Maintenance& m, const QString& path);
 
-// Writes `bytes` through a save file, so an existing file is only replaced by a complete
-// one. On failure adds an "ERROR: " line naming the file and gives false.
+// A backup file that replaces an existing one only once it is complete: opened before
+// the module is read, so a path that cannot be written fails before any reading, and
+// committed at the end. Dropped without commit(), it leaves the folder as it was.
+class BackupFile {
+public:
+  BackupFile(Maintenance& m, const QString& path) : m_(m), file_(path) {}
+  // On failure adds an "ERROR: " line naming the file.
+  bool open();
+  bool commit(const QByteArray& bytes);
+
+private:
+  bool fail();
+
+  Maintenance& m_;
+  QSaveFile file_;
+};
+
+// Opens, writes and commits in one step.
 bool writeWhole(Maintenance& m, const QString& path, const QByteArray& bytes);
 
 }  // namespace backup

@@ -15,12 +15,15 @@ namespace zarvox {
 
 bool SaveEepromImage(Maintenance& m, const QString& path) {
   m.addMessage(QStringLiteral("Saving EEPROM to BIN file (advanced func)..."));
-  bool ok = ReadEepromImage();
+  backup::BackupFile out(m, path);
+  bool ok = out.open();
+  if (ok && !ReadEepromImage()) {
+    m.addMessage(QStringLiteral("ERROR: EEPROM could not be read; no file written."));
+    ok = false;
+  }
   if (ok) {
     LogLine(QStringLiteral("# EEPROM content received, Write to BIN File ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-    ok = backup::writeWhole(m, path, QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), kEepromImageSize));
-  } else {
-    m.addMessage(QStringLiteral("ERROR: EEPROM could not be read; no file written."));
+    ok = out.commit(QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), kEepromImageSize));
   }
   if (ok) {
     m.addMessage(QStringLiteral("Done."));

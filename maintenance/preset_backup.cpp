@@ -15,6 +15,21 @@
 
 namespace zarvox {
 
+namespace {
+
+// A block lost on the way should not cost the whole backup; a block that never reads stops it.
+constexpr int kBlockReadTries = 3;
+
+bool readPresetBlock(int block) {
+  for (int attempt = 1; attempt <= kBlockReadTries; ++attempt) {
+    if (ReadFlashBlock(block)) return true;
+    if (attempt < kBlockReadTries) LogLine(QStringLiteral("# INFO: DF Block %1 read again").arg(block));
+  }
+  return false;
+}
+
+}  // namespace
+
 int LastPresetFromField(const QString& text) {
   bool ok = false;
   const int n = text.trimmed().toInt(&ok);
@@ -31,14 +46,17 @@ bool SavePresetBackup(Maintenance& m, int last, const QString& path) {
   m.addMessage(title);
   LogLine(QStringLiteral("# ") + title);
   m.output().setProgressMaximum(last);
+  backup::BackupFile out(m, path);
+  bool ok = out.open();
   QByteArray file;
   file.reserve((last + 1) * kPresetRecordSize);
-  bool ok = true;
-  for (int k = 0; k <= last; ++k) {
+  for (int k = 0; ok && k <= last; ++k) {
     m.output().setProgress(k + 1);
-    if (!ReadFlashBlock(kFirstPresetBlock + k)) {
+    if (!readPresetBlock(kFirstPresetBlock + k)) {
       // The receive buffer would still hold an earlier block: a record of the wrong preset.
-      m.addMessage(QStringLiteral("ERROR: Preset %1 (block %2) could not be read; no file written.").arg(k).arg(kFirstPresetBlock + k));
+      const QString line = QStringLiteral("ERROR: Preset %1 (block %2) could not be read; no file written.").arg(k).arg(kFirstPresetBlock + k);
+      m.addMessage(line);
+      LogLine(QStringLiteral("### ") + line);
       ok = false;
       break;
     }
@@ -47,7 +65,7 @@ bool SavePresetBackup(Maintenance& m, int last, const QString& path) {
     file.append(kPresetRecordSize - kPresetDataSize, char(0xFF));
     QCoreApplication::processEvents();
   }
-  if (ok) ok = backup::writeWhole(m, path, file);
+  if (ok) ok = out.commit(file);
   if (ok) {
     m.addMessage(QStringLiteral("Done."));
     LogLine(QStringLiteral("# Saved DAT file with %1 presets to file %2").arg(last).arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));

@@ -13,9 +13,9 @@
 namespace zarvox {
 namespace {
 
-// The module's flash reads ("8702=" n, and SysEx 1A with 512 bytes) number the flash in
-// units of their own size, so upload block b is read as units b * 8 to b * 8 + 7.
-constexpr int kSerialReadUnit = 512;
+// A block read ("8702=" b, or SysEx 1A over MIDI) sends the first 512 bytes of 4096-byte
+// block b: that much of each block can be compared.
+constexpr int kReadBytes = 512;
 constexpr int kMidiReadReplyMs = 2000;
 
 const uint8_t* imageAt(int offset) { return UploadBuffer().data() + offset; }
@@ -25,27 +25,21 @@ bool receivedMatches(int imageOffset, int count) {
   return std::equal(received.begin(), received.begin() + count, imageAt(imageOffset));
 }
 
-bool serialUnitsMatch(int block, int imageOffset, int length) {
-  constexpr int unitsPerBlock = kUploadBlockSize / kSerialReadUnit;
-  for (int part = 0; part * kSerialReadUnit < length; ++part) {
-    const int count = std::min(kSerialReadUnit, length - part * kSerialReadUnit);
-    if (!ReadFlashBlock(block * unitsPerBlock + part)) return false;
-    if (!receivedMatches(imageOffset + part * kSerialReadUnit, count)) return false;
-  }
-  return true;
+bool serialBlockMatches(int block, int imageOffset, int count) {
+  return ReadFlashBlock(block) && receivedMatches(imageOffset, count);
 }
 
 // A reply is not tied to its request, so the read ends once the receive buffer holds the
 // image's bytes, or at its time-out. The buffer is first filled with bytes that differ
 // from those, so that no earlier block and no other reply can pass for this one.
-bool midiUnitMatches(int unit, int count, int imageOffset) {
+bool midiBlockMatches(int block, int imageOffset, int count) {
   auto& s = linkState();
   {
     std::lock_guard lock(ParseLock());
     const uint8_t* image = imageAt(imageOffset);
     for (int i = 0; i < count; ++i) s.BlockReceiveBuffer[size_t(i)] = uint8_t(~image[i]);
   }
-  SysExRequestBlock(unit, count);
+  SysExRequestBlock(block, count);
   const Deadline deadline(kMidiReadReplyMs);
   for (;;) {
     s.SysExReplyArrived.store(false, std::memory_order_release);
@@ -59,24 +53,16 @@ bool midiUnitMatches(int unit, int count, int imageOffset) {
   }
 }
 
-bool midiUnitsMatch(int block, int imageOffset, int length) {
-  // The whole length in one read where it divides the block; else in 512-byte units.
-  const int unit = kUploadBlockSize % length == 0 ? length : kSerialReadUnit;
-  for (int part = 0; part * unit < length; ++part) {
-    const int count = std::min(unit, length - part * unit);
-    if (!midiUnitMatches(block * (kUploadBlockSize / unit) + part, count, imageOffset + part * unit)) return false;
-  }
-  return true;
-}
-
 bool blockMatches(int block, int imageOffset, int length) {
-  if (linkState().MidiOpen) return midiUnitsMatch(block, imageOffset, length);
-  return serialUnitsMatch(block, imageOffset, length);
+  const int count = std::min(kReadBytes, length);
+  if (linkState().MidiOpen) return midiBlockMatches(block, imageOffset, count);
+  return serialBlockMatches(block, imageOffset, count);
 }
 
 }  // namespace
 
 BlockOutcome VerifyUpload(UploadRun& run, int length, const std::function<BlockOutcome(int index)>& resend) {
+  LogLine(QStringLiteral("# Reading the blocks back: the first %1 bytes of each are compared with the file").arg(std::min(kReadBytes, length)));
   for (int index = 0; index < run.blockCount(); ++index) {
     const int block = run.startBlock() + index;
     const int offset = index * kUploadBlockSize;

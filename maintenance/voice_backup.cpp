@@ -20,11 +20,26 @@ namespace {
 
 constexpr int kSelectMs = 200;
 constexpr int kQueryMs = 100;
+// A reply lost on the way (MIDI drops a message now and then) should not cost the whole backup.
+constexpr int kQueryTries = 3;
+
+bool queryVoiceParam(int param, QString& reply) {
+  for (int attempt = 1; attempt <= kQueryTries; ++attempt) {
+    if (QueryParam(param, kQueryMs, reply) && !reply.isEmpty()) return true;
+    if (attempt < kQueryTries) LogLine(QStringLiteral("# INFO: No reply for #%1, asking again").arg(param));
+  }
+  return false;
+}
 
 QList<int> range(int first, int last) {
   QList<int> out;
   for (int p = first; p <= last; ++p) out.append(p);
   return out;
+}
+
+// Whatever became of the file, the module gets its settings and voice 0 of each manual back.
+void restoreVoiceSettings() {
+  for (const char* c : {"9900=1", "9901=1", "1269=0", "1270=0", "1271=0"}) SendCmdDefault(QString::fromLatin1(c));
 }
 
 }  // namespace
@@ -42,6 +57,12 @@ bool SaveVoiceBackup(Maintenance& m, const QString& path) {
   const QString name = QFileInfo(path).fileName();
   m.SetBusy(true);
   LogLine(QStringLiteral("# Write Voice(s) to file: ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+  // Before the module's settings change: a file that cannot be written stops here.
+  backup::BackupFile out(m, path);
+  if (!out.open()) {
+    m.SetBusy(false);
+    return false;
+  }
   for (const char* c : {"9900=0", "9901=0", "WEN=0"}) SendCmdDefault(QString::fromLatin1(c));
   const QString title = QStringLiteral("Save Voices 0..15 to INI file \"%1\"").arg(name);
   m.addMessage(title);
@@ -65,7 +86,7 @@ bool SaveVoiceBackup(Maintenance& m, const QString& path) {
       for (int p : manual.params) {
         QString reply;
         // An empty value would later send "p=" to the module: the backup is not complete.
-        if (!QueryParam(p, kQueryMs, reply) || reply.isEmpty()) {
+        if (!queryVoiceParam(p, reply)) {
           failure = QStringLiteral("ERROR: %1 voice %2, parameter #%3 got no reply; no file written.").arg(manual.title).arg(i).arg(p);
           break;
         }
@@ -79,14 +100,13 @@ bool SaveVoiceBackup(Maintenance& m, const QString& path) {
 
   bool ok = failure.isEmpty();
   if (!ok) m.addMessage(failure);
-  if (ok) ok = backup::writeWhole(m, path, toCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+  if (ok) ok = out.commit(toCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
   m.output().setProgress(0);
   if (ok) {
     m.addMessage(QStringLiteral("Done."));
     LogLine(QStringLiteral("# Done."));
   }
-  // Whatever became of the file, the module gets its settings and voice 0 back.
-  for (const char* c : {"9900=1", "9901=1", "1269=0", "1270=0", "1271=0"}) SendCmdDefault(QString::fromLatin1(c));
+  restoreVoiceSettings();
   m.SetBusy(false);
   return ok;
 }

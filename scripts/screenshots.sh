@@ -14,7 +14,8 @@ cmake --build "$build" -j"$(nproc)" --target zarvox5-sim zarvox5-shots
 
 scratch=$(mktemp -d)
 link=$scratch/zarvox-tty
-"$build/sim/zarvox5-sim" --serial-link "$link" --owner "Demo Studio" >"$scratch/sim.out" &
+# At the cable's speed, so the upload picture shows a real rate and time left.
+"$build/sim/zarvox5-sim" --serial-link "$link" --owner "Demo Studio" --baud 57600 >"$scratch/sim.out" &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true; rm -rf "$scratch"' EXIT
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done

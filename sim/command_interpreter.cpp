@@ -1,6 +1,5 @@
 #include "command_interpreter.h"
 
-#include "preset_area.h"
 #include "voice_commands.h"
 
 #include <algorithm>
@@ -49,6 +48,10 @@ void CommandInterpreter::addSetter(std::string_view name, SetHandler set) {
 
 void CommandInterpreter::refuse(std::string_view name) { refused_.push_back(upper(name)); }
 
+bool CommandInterpreter::refuses(std::string_view name) const {
+  return std::find(refused_.begin(), refused_.end(), upper(name)) != refused_.end();
+}
+
 std::optional<std::uint32_t> CommandInterpreter::parseDecimal(std::string_view text, std::uint32_t max) {
   if (!allDigits(text)) return std::nullopt;
   std::uint64_t value = 0;
@@ -84,9 +87,9 @@ void CommandInterpreter::addBoardQueries() {
 
 void CommandInterpreter::addBlockRequests() {
   addCommand("8702", {{}, [this](std::string_view argument) {
-                        const auto block = parseDecimal(argument, ModuleState::kFlashBlockCount - 1);
+                        const auto block = parseDecimal(argument, ModuleState::kWriteBlockCount - 1);
                         if (!block) return Reply::error("block out of range");
-                        return Reply::data(state_.flash(flashReadOffset(static_cast<int>(*block), ModuleState::kFlashBlockSize), ModuleState::kFlashBlockSize));
+                        return Reply::data(state_.flashRead(static_cast<int>(*block), ModuleState::kFlashReadSize));
                       }});
   addCommand("8701", {{}, [this](std::string_view argument) {
                         // The EEPROM is sent whole; 0 is the only image there is.

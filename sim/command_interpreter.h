@@ -44,6 +44,7 @@ public:
   void addSetter(std::string_view name, SetHandler set);
   // Commands with this name are answered with ERR whatever their argument (--refuse).
   void refuse(std::string_view name);
+  bool refuses(std::string_view name) const;
   Reply execute(std::string_view line);
 
   // Plain decimal digits only (no sign, no spaces); nullopt past `max`.

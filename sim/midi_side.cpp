@@ -11,7 +11,7 @@ constexpr std::size_t kInboxCapacity = 64 * 1024;
 
 MidiSide::MidiSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options,
                    const ActivityLog& log)
-    : options_(options), log_(log), responder_(state, interpreter, log), faults_(options.faults) {
+    : options_(options), log_(log), responder_(state, interpreter, log, options.faults.failReadBlock), faults_(options.faults) {
   inbox_.reserve(kInboxCapacity);
   work_.reserve(kInboxCapacity);
 }

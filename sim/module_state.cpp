@@ -51,10 +51,10 @@ ModuleState::Contents ModuleState::defaultContents(const BoardIdentity& identity
   contents.eeprom.resize(kEepromSize);
   fillRandom(contents.eeprom.data(), kEepromSize, 0xEE9A0000ULL);
   contents.flash.resize(kFlashSize);
-  // Seeded per block, so every block differs from its neighbours.
-  for (int block = 0; block < kFlashBlockCount; ++block)
-    fillRandom(contents.flash.data() + static_cast<std::size_t>(block) * kFlashBlockSize,
-               kFlashBlockSize, 0xF1A50000ULL + static_cast<std::uint64_t>(block));
+  // Seeded per 512 bytes, so every read differs from its neighbours and every block's parts from each other.
+  constexpr std::size_t kFillPiece = 512;
+  for (std::size_t piece = 0; piece < kFlashSize / kFillPiece; ++piece)
+    fillRandom(contents.flash.data() + piece * kFillPiece, kFillPiece, 0xF1A50000ULL + static_cast<std::uint64_t>(piece));
   return contents;
 }
 
@@ -89,9 +89,9 @@ std::vector<std::uint8_t> ModuleState::params(int first, int count) const {
   return values;
 }
 
-std::vector<std::uint8_t> ModuleState::flashBlock(int block) const {
-  assert(block >= 0 && block < kFlashBlockCount);
-  return flash(static_cast<std::size_t>(block) * kFlashBlockSize, kFlashBlockSize);
+std::vector<std::uint8_t> ModuleState::flashRead(int block, std::size_t count) const {
+  assert(block >= 0 && block < kWriteBlockCount && count <= kWriteBlockSize);
+  return flash(static_cast<std::size_t>(block) * kWriteBlockSize, count);
 }
 
 std::vector<std::uint8_t> ModuleState::flash(std::size_t offset, std::size_t count) const {
@@ -110,8 +110,9 @@ void ModuleState::writeFlash(std::size_t offset, const std::uint8_t* data, std::
     const std::size_t from = std::max(offset, blockStart);
     const std::size_t to = std::min(offset + count, blockStart + kWriteBlockSize);
     if (from < to) {
-      // The middle of what was written there; a non-zero mask, so the byte always differs.
-      contents_.flash[from + (to - from) / 2] ^= 0x5A;
+      // Within the first 512 bytes written there, which a block read sends back; a
+      // non-zero mask, so the byte always differs.
+      contents_.flash[from + std::min<std::size_t>(to - from, kFlashReadSize) / 2] ^= 0x5A;
       --faultyWritesLeft_;
     }
   }

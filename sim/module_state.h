@@ -24,12 +24,12 @@ struct KnobTurn {
 class ModuleState {
 public:
   static constexpr int kParamCount = 4096;
-  static constexpr int kFlashBlockCount = 8192;
-  static constexpr std::size_t kFlashBlockSize = 512;
-  static constexpr std::size_t kFlashSize = kFlashBlockSize * kFlashBlockCount;
-  // Uploads write the same flash in larger blocks.
+  // The data flash: 1024 blocks of 4096 bytes. Uploads write whole blocks; a block read
+  // ("8702=" n, SysEx 1A) sends the first 512 bytes of block n.
   static constexpr std::size_t kWriteBlockSize = 4096;
-  static constexpr int kWriteBlockCount = static_cast<int>(kFlashSize / kWriteBlockSize);
+  static constexpr int kWriteBlockCount = 1024;
+  static constexpr std::size_t kFlashSize = kWriteBlockSize * kWriteBlockCount;
+  static constexpr std::size_t kFlashReadSize = 512;
   static constexpr std::size_t kEepromSize = 4096;
   static constexpr int kEepromMagicParam = 1511;
   static constexpr std::uint8_t kEepromMagic = 165;
@@ -70,7 +70,8 @@ public:
   void setParam(int n, std::uint8_t value);
   // Numbers past the table read as 0, as the module's frame reader does.
   std::vector<std::uint8_t> params(int first, int count) const;
-  std::vector<std::uint8_t> flashBlock(int block) const;
+  // The first `count` bytes (at most a block) of 4096-byte block `block`, as a block read sends them.
+  std::vector<std::uint8_t> flashRead(int block, std::size_t count) const;
   // Any stretch of the flash; the caller keeps it inside kFlashSize.
   std::vector<std::uint8_t> flash(std::size_t offset, std::size_t count) const;
   void writeFlash(std::size_t offset, const std::uint8_t* data, std::size_t count);

@@ -177,7 +177,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       QStringLiteral("MS"));
   const QCommandLineOption refuse(
       QStringLiteral("refuse"),
-      QStringLiteral("Answer every command named NAME (e.g. 8520, FIN, 8500) with ERR; may be repeated."),
+      QStringLiteral("Answer every command named NAME (e.g. 8520, FIN, 8500) with ERR; may be repeated. "
+                     "8702 and 8701 also refuse their SysEx forms (block and EEPROM requests) with CmdErr."),
       QStringLiteral("NAME"));
 
   const QCommandLineOption seed(
@@ -251,13 +252,19 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   const QCommandLineOption corruptStoredBlock(
       QStringLiteral("corrupt-stored-block"),
       QStringLiteral("Alter one byte of what an upload stores in flash block N (4096-byte blocks, "
-                     "0..1023; WFB=N or a SysEx write), as a flash cell that did not take. Only the "
+                     "0..1023; WFB=N or a SysEx write), as a flash cell that did not take (among the first 512 bytes, which a block read "
+                     "sends back). Only the "
                      "first store there is spoilt unless --corrupt-stored-times says more."),
       QStringLiteral("N"));
   const QCommandLineOption corruptStoredTimes(
       QStringLiteral("corrupt-stored-times"),
       QStringLiteral("How many stores to --corrupt-stored-block are spoilt (default 1)."),
       QStringLiteral("K"));
+  const QCommandLineOption failBlockRead(
+      QStringLiteral("fail-block-read"),
+      QStringLiteral("Let every read of flash block N (0..1023; 8702=N or a SysEx block request) "
+                     "fail: over the serial link its sum is wrong, over MIDI it gets no answer."),
+      QStringLiteral("N"));
 
   parser.addOptions({serialLink, midi, api, rebootMs, baud, state, knobEvery, ackTimeout,
                      receiveTimeout, verbose, firmware, owner, fpgaDate, serialNumber, noShadow,
@@ -265,7 +272,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
                      refuse, seed, dropRate, corruptRate,
                      nakRate, nakFirst, corruptFirstFrames, silentAfter, dropFirstReplies,
                      dropAckRate, corruptFirstUploads, stallUploadAfter, stallUploadMs,
-                     loseLinkAfter, unplugAfter, rebootAfter, corruptStoredBlock, corruptStoredTimes});
+                     loseLinkAfter, unplugAfter, rebootAfter, corruptStoredBlock, corruptStoredTimes,
+                     failBlockRead});
 
   ParseResult result;
   const auto fail = [&result](const QString& message) {
@@ -402,6 +410,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
 
   if (!readNumber(parser, corruptStoredBlock, 0, 1023, faults.corruptStoredBlock, problem,
                   QStringLiteral("takes a flash block 0..1023")))
+    return fail(problem);
+  if (!readNumber(parser, failBlockRead, 0, 1023, faults.failReadBlock, problem, QStringLiteral("takes a flash block 0..1023")))
     return fail(problem);
   if (parser.isSet(corruptStoredTimes) && !parser.isSet(corruptStoredBlock))
     return fail(QStringLiteral("--corrupt-stored-times goes with --corrupt-stored-block"));

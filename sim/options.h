@@ -45,6 +45,9 @@ struct FaultOptions {
   // byte altered, over either link.
   int corruptStoredBlock = -1;
   int corruptStoredTimes = 1;
+  // Flash block (negative: none) whose reads fail every time: over the serial link the
+  // block goes out with a wrong sum, over MIDI no answer comes.
+  int failReadBlock = -1;
   // The links' common silence; made by main() from silentAfter before any link starts.
   std::shared_ptr<LinkSilence> silence;
 };

@@ -240,10 +240,14 @@ void SerialSide::handleLine() {
   else
     reply = interpreter_.execute(line);
   if (reply.block) {
-    log_.activity(QStringLiteral("'%1' -> block of %2 bytes")
+    const bool failRead = setting && setting->name == "8702" && options_.faults.failReadBlock >= 0 &&
+                          CommandInterpreter::parseDecimal(setting->argument, ModuleState::kWriteBlockCount - 1) ==
+                              static_cast<std::uint32_t>(options_.faults.failReadBlock);
+    log_.activity(QStringLiteral("'%1' -> block of %2 bytes%3")
                       .arg(QString::fromStdString(line))
-                      .arg(reply.block->size()));
-    sendBlock(*reply.block);
+                      .arg(reply.block->size())
+                      .arg(failRead ? QStringLiteral(", its sum spoilt (fault)") : QString()));
+    sendBlock(*reply.block, failRead);
     return;
   }
   std::vector<std::uint8_t> out;
@@ -288,10 +292,10 @@ void SerialSide::handleFrame() {
   send(out);
 }
 
-void SerialSide::sendBlock(const std::vector<std::uint8_t>& data) {
+void SerialSide::sendBlock(const std::vector<std::uint8_t>& data, bool spoilSum) {
   // The program ACKs after storing each byte whose index is a multiple of 128; only
   // then does the next stretch go out, the last one followed by the sum and trailer.
-  unsigned sum = 0;
+  unsigned sum = spoilSum ? 1u : 0u;
   for (const auto byte : data) sum += byte;
   std::vector<std::uint8_t> out(std::begin(kBlockStart), std::end(kBlockStart));
   out.push_back(data[0]);

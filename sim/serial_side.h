@@ -66,7 +66,8 @@ private:
   void handleByte(std::uint8_t byte);
   void handleLine();
   void handleFrame();
-  void sendBlock(const std::vector<std::uint8_t>& data);
+  // With `spoilSum` the block's sum is sent wrong, so the program must reject it.
+  void sendBlock(const std::vector<std::uint8_t>& data, bool spoilSum = false);
   bool awaitAck(Clock::time_point deadline);
   void receiveUpload();
   void receiveZudiRiza(std::size_t words);

@@ -1,7 +1,5 @@
 #include "sysex_responder.h"
 
-#include "preset_area.h"
-
 #include <algorithm>
 #include <string>
 
@@ -30,8 +28,9 @@ QString summarize(const std::vector<Message>& replies) {
 
 }  // namespace
 
-SysExResponder::SysExResponder(ModuleState& state, CommandInterpreter& interpreter, const ActivityLog& log)
-    : state_(state), interpreter_(interpreter), log_(log) {}
+SysExResponder::SysExResponder(ModuleState& state, CommandInterpreter& interpreter, const ActivityLog& log,
+                               int unreadableBlock)
+    : state_(state), interpreter_(interpreter), log_(log), unreadableBlock_(unreadableBlock) {}
 
 Message SysExResponder::valueEvent(const KnobTurn& turn) {
   Message data;
@@ -135,15 +134,20 @@ SysExResponder::Replies SysExResponder::valueGroup(int first, int count) {
 }
 
 SysExResponder::Replies SysExResponder::flashData(int block, int count) {
-  // Block b of count-byte blocks, as the serial side's 8702= numbers 512-byte ones.
-  const auto offset = flashReadOffset(block, static_cast<std::size_t>(count));
-  if (count == 0 || count > kMaxBlockBytes || offset + static_cast<std::size_t>(count) > ModuleState::kFlashSize)
+  // The first `count` bytes of 4096-byte block b, as "8702=" b sends the first 512.
+  // The MIDI form of "8702=", refused with it.
+  if (count == 0 || count > kMaxBlockBytes || block >= ModuleState::kWriteBlockCount || interpreter_.refuses("8702"))
     return status(sysex::kCmdErr);
-  return {blockReply(sysex::kFlashData, block, state_.flash(offset, static_cast<std::size_t>(count)))};
+  if (block == unreadableBlock_) {
+    log_.activity(QStringLiteral("read of block %1 left unanswered (fault)").arg(block));
+    return {};
+  }
+  return {blockReply(sysex::kFlashData, block, state_.flashRead(block, static_cast<std::size_t>(count)))};
 }
 
 SysExResponder::Replies SysExResponder::eepromData(int image, int count) {
-  if (image != 0 || count == 0 || count > static_cast<int>(ModuleState::kEepromSize))
+  // The MIDI form of "8701=", refused with it.
+  if (image != 0 || count == 0 || count > static_cast<int>(ModuleState::kEepromSize) || interpreter_.refuses("8701"))
     return status(sysex::kCmdErr);
   std::vector<std::uint8_t> eeprom = state_.eeprom();
   eeprom.resize(static_cast<std::size_t>(count));

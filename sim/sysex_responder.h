@@ -20,7 +20,8 @@ public:
   // The largest block a 1A, 1C or 21 request may name.
   static constexpr int kMaxBlockBytes = 4096;
 
-  SysExResponder(ModuleState& state, CommandInterpreter& interpreter, const ActivityLog& log);
+  // A read of `unreadableBlock` (negative: none) gets no answer (--fail-block-read).
+  SysExResponder(ModuleState& state, CommandInterpreter& interpreter, const ActivityLog& log, int unreadableBlock = -1);
 
   // Nothing for what the module ignores: other makers, unknown commands, wrong sizes.
   std::vector<sysex::Message> answer(const sysex::Message& request);
@@ -45,6 +46,7 @@ private:
   ModuleState& state_;
   CommandInterpreter& interpreter_;
   const ActivityLog& log_;
+  const int unreadableBlock_;
   // Upload chunks gather here until a 21 request stores them.
   std::array<std::uint8_t, ModuleState::kWriteBlockSize> uploadBlock_{};
 };

@@ -2,6 +2,8 @@
 
 #include "editor/ui/lamp.h"
 #include "maintenance/maintenance.h"
+#include "maintenance/named_actions.h"
+#include "maintenance/ui/panel_questions.h"
 #include "maintenance/ui/message_field.h"
 #include "shell/folders.h"
 #include "shell/settings_store.h"
@@ -29,9 +31,15 @@ UpdatePanel::UpdatePanel(Maintenance& maintenance, Questions* questions, QWidget
     ownQuestions_ = std::make_unique<WidgetQuestions>(this);
     questions_ = ownQuestions_.get();
   }
+  rememberingQuestions_ = std::make_unique<PanelQuestions>(*questions_);
+  questions_ = rememberingQuestions_.get();
+  ownActions_ = std::make_unique<NamedActions>();
+  actions_ = ownActions_.get();
   setAttribute(Qt::WA_QuitOnClose, false);
   buildControls();
   connectControls();
+  connectScriptAndBackupButtons();
+  registerNamedActions();
   FormCreate();
   m_.setOutput(this);
   m_.setQuestions(questions_);
@@ -45,6 +53,8 @@ UpdatePanel::UpdatePanel(Maintenance& maintenance, Questions* questions, QWidget
 
 UpdatePanel::~UpdatePanel() {
   stateTimer.stop();
+  // A script run later must not press the buttons of a panel that is gone.
+  actions_->clear(NamedActions::PanelBitmapButtons);
   m_.setOutput(nullptr);
   m_.setQuestions(nullptr);
   FormDestroy();

@@ -23,7 +23,9 @@ namespace zarvox {
 class Lamp;
 class Maintenance;
 class MessageField;
+class NamedActions;
 class Questions;
+class ScriptRunner;
 
 // The update/maintenance panel: a view over the maintenance core. It shows what the
 // operations report (it is their PanelOutput while it lives), forwards its buttons to
@@ -54,6 +56,20 @@ public:
 
   // Shows the help viewer, then the file with the title (ShowHelpFile); set by the program.
   std::function<void(const QString& path, const QString& title)> showHelp;
+  // The main window's connect sequence, for a script's "CONNECT"; set by the program.
+  std::function<void()> connectAndLoad;
+
+  // Registers the panel's bitmap buttons by caption in `actions` (the registry the main
+  // window fills too), and runs scripts against it. Until then the panel keeps one of its
+  // own with only its buttons. The panel takes its buttons out again when it goes.
+  void useNamedActions(NamedActions& actions);
+  NamedActions& namedActions() { return *actions_; }
+
+  // "Execute INI": a script chosen in the open dialog runs with the panel's lines; false
+  // when the dialog was cancelled or the run did not fully succeed.
+  bool BtnExecuteScriptClick();
+  // Runs a configuration script with the panel's check box and connect sequence.
+  bool runScriptFile(const QString& path);
 
   // PanelOutput
   void addMessage(const QString& line) override;
@@ -90,7 +106,13 @@ public:
   QPushButton* finalizeButton;
   QPushButton* rebootButton;
   QPushButton* reinitButton;
+  QPushButton* executeScriptButton;
   QLineEdit* lastPresetField;
+  QPushButton* backupPresetsButton;
+  QPushButton* restorePresetsButton;
+  QPushButton* backupVoicesButton;
+  QPushButton* restoreVoicesButton;
+  QPushButton* saveEepromButton;
   QCheckBox* useShadowCheckBox;
   QPushButton* cancelDspButton;
   QPushButton* sendZudiRizaButton;
@@ -103,6 +125,10 @@ private:
   QWidget* buildUpdating();
   QWidget* buildLowerArea();
   void connectControls();
+  void connectScriptAndBackupButtons();
+  void registerNamedActions();
+  void prepareRunner(ScriptRunner& runner) const;
+  bool restoreVoices();
   void FormCreate();
   void FormDestroy();
   void BtnHelpPageClick();
@@ -112,10 +138,15 @@ private:
   void showFinalizeLook(bool pending);
   // The bitmap buttons the state pass switches together ("Help" among them).
   QList<QWidget*> operationButtons() const;
+  // The drop-down lists and the preset and voice buttons, switched with the bitmap buttons.
+  QList<QWidget*> listsAndBackupButtons() const;
 
   Maintenance& m_;
   Questions* questions_;
   std::unique_ptr<Questions> ownQuestions_;
+  std::unique_ptr<Questions> rememberingQuestions_;
+  NamedActions* actions_ = nullptr;
+  std::unique_ptr<NamedActions> ownActions_;
   ProgressRate rate_;
   QElapsedTimer clock_;
   qint64 lastRateShownMs_ = -1;

@@ -4,6 +4,7 @@
 #include "maintenance/ui/message_field.h"
 #include "maintenance/ui/update_panel.h"
 #include "maintenance/update_menu.h"
+#include "shell/ui/hinted_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,20 +23,6 @@ namespace zarvox {
 namespace {
 
 const QString kRebootHint = QStringLiteral("Reload all Zarvox.5 defaults (warm boot)");
-
-// Hints show as tool tips and in the status bar while the mouse is over the control.
-void setHint(QWidget* w, const QString& hint) {
-  w->setToolTip(hint);
-  w->setStatusTip(hint);
-}
-
-QPushButton* button(const QString& caption, const char* objectName, const QString& hint, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QLatin1String(objectName));
-  b->setAccessibleName(caption);
-  if (!hint.isEmpty()) setHint(b, hint);
-  return b;
-}
 
 QLineEdit* field(const char* objectName, const QString& accessibleName, const QString& hint, QWidget* parent) {
   auto* f = new QLineEdit(parent);
@@ -158,8 +145,8 @@ QWidget* UpdatePanel::buildBoardInfo() {
   grid->addWidget(caption(QStringLiteral("DSP#"), box), 4, 2);
   grid->addWidget(dspVersionField, 4, 3);
 
-  boardInfoButton = button(QStringLiteral("Board Info"), "boardInfoButton", QString(), box);
-  helpButton = button(QStringLiteral("Help"), "helpButton", QString(), box);
+  boardInfoButton = captionedButton(QStringLiteral("Board Info"), "boardInfoButton", QString(), box);
+  helpButton = captionedButton(QStringLiteral("Help"), "helpButton", QString(), box);
   busyLamp = lamp(QStringLiteral("BUSY"), "busyLamp", QStringLiteral("Busy lamp"), box);
   finalizedLamp = lamp(QStringLiteral("FINALIZED"), "finalizedLamp", QStringLiteral("Finalized lamp"), box);
   auto* side = new QVBoxLayout;
@@ -195,14 +182,15 @@ QWidget* UpdatePanel::buildUpdating() {
   useShadowCheckBox->setChecked(true);
   useShadowCheckBox->setEnabled(false);
 
-  finalizeButton = button(QStringLiteral("Finalize"), "finalizeButton",
+  finalizeButton = captionedButton(QStringLiteral("Finalize"), "finalizeButton",
                           QStringLiteral("Send user name to Zarvox.5, init preset memory and set \"Factory Defaults\" mem"),
                           box);
   QFont bold = finalizeButton->font();
   bold.setBold(true);
   finalizeButton->setFont(bold);
-  reinitButton = button(QStringLiteral("ReInit"), "reinitButton", kRebootHint, box);
-  rebootButton = button(QStringLiteral("ReBoot"), "rebootButton", kRebootHint, box);
+  reinitButton = captionedButton(QStringLiteral("ReInit"), "reinitButton", kRebootHint, box);
+  rebootButton = captionedButton(QStringLiteral("ReBoot"), "rebootButton", kRebootHint, box);
+  executeScriptButton = captionedButton(QStringLiteral("Execute INI"), "executeScriptButton", QString(), box);
 
   activatePendingLabel = redCaption(QStringLiteral("Click \"Activate\" when ALL necessary files have been uploaded!"), box);
   activatePendingLabel->setObjectName(QStringLiteral("activatePendingLabel"));
@@ -220,12 +208,13 @@ QWidget* UpdatePanel::buildUpdating() {
   grid->addWidget(finalizeButton, 1, 2);
   grid->addWidget(reinitButton, 2, 0);
   grid->addWidget(rebootButton, 2, 1);
-  grid->addWidget(activatePendingLabel, 3, 0, 1, 3);
+  grid->addWidget(executeScriptButton, 2, 2);
+  grid->addWidget(activatePendingLabel, 3, 0, 1, 2);
   auto* updater = new QVBoxLayout;
   updater->setSpacing(0);
   updater->addWidget(redCaption(QStringLiteral("Use the Zarvox.5 Updater for"), box));
   updater->addWidget(redCaption(QStringLiteral("fully automated updates!"), box));
-  grid->addLayout(updater, 2, 2);
+  grid->addLayout(updater, 3, 2);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
   return box;
@@ -233,8 +222,9 @@ QWidget* UpdatePanel::buildUpdating() {
 
 QWidget* UpdatePanel::buildLowerArea() {
   auto* area = new QWidget(this);
-  auto* row = new QHBoxLayout(area);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout(area);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(3);
 
   auto* presets = new QGroupBox(QStringLiteral("Preset Backup/Restore"), area);
   presets->setObjectName(QStringLiteral("presetBox"));
@@ -242,29 +232,48 @@ QWidget* UpdatePanel::buildLowerArea() {
   auto* presetRow = new QHBoxLayout(presets);
   presetRow->setContentsMargins(6, 2, 6, 2);
   presetRow->addWidget(caption(QStringLiteral("Presets 0 to "), presets));
-  lastPresetField = field("lastPresetField", QStringLiteral("Last preset"), QString(), presets);
+  lastPresetField = field("lastPresetField", QStringLiteral("Last preset"),
+                          QStringLiteral("Enter count of Presets to be saved (1..99). Lower value yields faster transfer."),
+                          presets);
   lastPresetField->setText(QStringLiteral("0"));
   lastPresetField->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), lastPresetField));
   lastPresetField->setFixedWidth(56);
   presetRow->addWidget(lastPresetField);
+  backupPresetsButton = captionedButton(QStringLiteral("Backup Presets"), "backupPresetsButton", QString(), presets);
+  restorePresetsButton = captionedButton(QStringLiteral("Restore Presets"), "restorePresetsButton", QString(), presets);
+  presetRow->addWidget(backupPresetsButton);
+  presetRow->addWidget(restorePresetsButton);
   presetRow->addStretch(1);
-  row->addWidget(presets, 1);
+  column->addWidget(presets);
+
+  auto* row = new QHBoxLayout;
+  auto* backups = new QGridLayout;
+  backups->setSpacing(3);
+  backupVoicesButton = captionedButton(QStringLiteral("Backup Voices"), "backupVoicesButton", QString(), area);
+  restoreVoicesButton = captionedButton(QStringLiteral("Restore Voices"), "restoreVoicesButton", QString(), area);
+  saveEepromButton = captionedButton(QStringLiteral("Save EEPROM (BIN)"), "saveEepromButton", QString(), area);
+  backups->addWidget(backupVoicesButton, 0, 0);
+  backups->addWidget(restoreVoicesButton, 0, 1);
+  backups->addWidget(saveEepromButton, 1, 0);
+  row->addLayout(backups);
+  row->addStretch(1);
 
   auto* ftdi = new QVBoxLayout;
   ftdi->setSpacing(3);
-  cancelDspButton = button(QStringLiteral("Cancel DSP Update"), "cancelDspButton",
-                           QStringLiteral("Cancel DSP update (with FTDI connection only)"), area);
-  sendZudiRizaButton = button(QStringLiteral("Send ZudiRiza (temp)"), "sendZudiRizaButton",
-                              QStringLiteral("Send a ZudiRiza DAT file to FPGA ZudiRiza Loader and execute temporary "
-                                             "ZudiRiza - FTDI only!"),
-                              area);
+  cancelDspButton = captionedButton(QStringLiteral("Cancel DSP Update"), "cancelDspButton",
+                                    QStringLiteral("Cancel DSP update (with FTDI connection only)"), area);
+  sendZudiRizaButton = captionedButton(QStringLiteral("Send ZudiRiza (temp)"), "sendZudiRizaButton",
+                                       QStringLiteral("Send a ZudiRiza DAT file to FPGA ZudiRiza Loader and execute "
+                                                      "temporary ZudiRiza - FTDI only!"),
+                                       area);
   auto* zudiRow = new QHBoxLayout;
   zudiRow->addWidget(sendZudiRizaButton);
   zudiRow->addWidget(caption(QStringLiteral("FTDI only!"), area));
   ftdi->addWidget(cancelDspButton);
   ftdi->addLayout(zudiRow);
   row->addLayout(ftdi);
+  column->addLayout(row);
   return area;
 }
 

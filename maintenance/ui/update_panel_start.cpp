@@ -11,6 +11,10 @@ std::unique_ptr<QWidget> createUpdatePanel(ShellWindows& shell, Maintenance& mai
   auto panel = std::make_unique<UpdatePanel>(maintenance);
   panel->showHelp = [&shell](const QString& path, const QString& title) { shell.showHelp(path, title); };
   shell.boardInfoAction = [&maintenance] { return BtnRefreshInfoClick(maintenance); };
+  panel->connectAndLoad = [&shell] {
+    if (shell.connectAndLoad) shell.connectAndLoad();
+  };
+  panel->useNamedActions(shell.namedActions);
   shell.updatePanel = panel.get();
   return panel;
 }

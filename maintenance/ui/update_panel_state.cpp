@@ -13,13 +13,19 @@
 namespace zarvox {
 
 QList<QWidget*> UpdatePanel::operationButtons() const {
-  return {boardInfoButton, helpButton, finalizeButton, rebootButton, reinitButton, cancelDspButton, sendZudiRizaButton};
+  return {boardInfoButton,    helpButton,          finalizeButton,  rebootButton,       reinitButton,
+          executeScriptButton, backupVoicesButton, restoreVoicesButton, cancelDspButton, sendZudiRizaButton};
+}
+
+QList<QWidget*> UpdatePanel::listsAndBackupButtons() const {
+  return {updateMenu, sdCardMenu, backupPresetsButton, restorePresetsButton, backupVoicesButton, restoreVoicesButton};
 }
 
 void UpdatePanel::updateControlStates() {
   const LinkState& link = linkState();
   colourBusyLamp(m_.PanelBusy());
-  const QList<QWidget*> menus{updateMenu, sdCardMenu};
+  // "Save EEPROM (BIN)" is never switched: it stays usable, also without a link.
+  const QList<QWidget*> menus = listsAndBackupButtons();
   if (m_.PanelBusy()) {
     // The Finalize button tells whether the controls are still in an enabled state.
     if (finalizeButton->isEnabled()) {

@@ -67,6 +67,7 @@ MainWindowStart createEditorWindow(ShellWindows& shell, Maintenance& maintenance
   // A reboot that does not come back closes the link the way the window's Close does.
   MainWindow* shown = window.get();
   maintenance.CloseLink = [shown] { shown->CloseLink(); };
+  shell.connectAndLoad = [shown] { shown->ConnectAndLoad(ConnectOrigin::Script); };
   const bool loaded = window->editorFilesLoaded();
   return {std::move(window), loaded};
 }

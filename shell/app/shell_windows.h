@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/named_actions.h"
+
 #include <QString>
 #include <functional>
 
@@ -20,6 +22,10 @@ struct ShellWindows {
   QWidget* updatePanel = nullptr;
   // The update panel's "Board Info" action, which the connect sequence runs.
   std::function<bool()> boardInfoAction;
+  // The main window's connect sequence as a script's "CONNECT" runs it.
+  std::function<void()> connectAndLoad;
+  // The buttons a script presses by caption: the main window's and the panel's.
+  NamedActions namedActions;
 
   // Shows the log window and brings it to the front.
   void showLogWindow();

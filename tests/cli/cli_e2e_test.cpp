@@ -227,11 +227,11 @@ TEST_P(CliLinkTest, UploadPrintsTheChecksumAndTheBlocksHoldTheFile) {
   CliRun r = cli({"upload", path, "--block", "992"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.trimmed(), QStringLiteral("Checksum: %1").arg(sum & 0xFFFF));
-  // Flash reads come in 512-byte units: upload block 992 begins with unit 7936.
-  for (const int unit : {7936, 8191}) {
+  // A flash read sends the first 512 bytes of a 4096-byte block.
+  for (const int block : {992, 993, 1023}) {
     const QString part = dir.filePath("part.bin");
-    ASSERT_EQ(cli({"flash-block", QString::number(unit), "-o", part}).exitCode, 0);
-    EXPECT_EQ(readFile(part), data.mid((unit - 7936) * 512, 512)) << unit;
+    ASSERT_EQ(cli({"flash-block", QString::number(block), "-o", part}).exitCode, 0);
+    EXPECT_EQ(readFile(part), data.mid((block - 992) * 4096, 512)) << block;
   }
 
   r = cli({"upload", dir.filePath("missing.bin"), "--block", "992", "--verify"});

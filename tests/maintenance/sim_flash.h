@@ -32,6 +32,22 @@ inline QByteArray flashInStateFile(const QString& path, qint64 offset, qint64 co
   return data.mid(flashStart + offset, count);
 }
 
+// The EEPROM image in a --state file (see flashInStateFile); empty when unreadable.
+inline QByteArray eepromInStateFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = file.readAll();
+  if (data.size() < 24 || !data.startsWith("ZX5STATE")) return {};
+  const auto u32 = [&data](int at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(data[at + i]);
+    return qint64(v);
+  };
+  const qint64 header = 12 + 4 * (u32(8) >= 2 ? 5 : 3);
+  if (data.size() < header + u32(12) + u32(16)) return {};
+  return data.mid(header + u32(12), u32(16));
+}
+
 inline QByteArray randomBytes(int size, quint32 seed) {
   QRandomGenerator random(seed);
   QByteArray bytes(size, '\0');

@@ -157,7 +157,7 @@ TEST_F(MidiUploadTest, VerifyReadsTheWrittenLengthBackAndSendsADifferingBlockOnc
     int length;
     const char* spoiltStores;
     bool ok;
-  } cases[] = {{4096, "1", true}, {2048, "1", true}, {4096, "2", false}};
+  } cases[] = {{4096, "1", true}, {2048, "1", true}, {256, "1", true}, {4096, "2", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 bytes, %2 spoilt").arg(c.length).arg(c.spoiltStores).toStdString());
     ASSERT_TRUE(startSim({"--corrupt-stored-block", "201", "--corrupt-stored-times", c.spoiltStores}));
@@ -168,6 +168,7 @@ TEST_F(MidiUploadTest, VerifyReadsTheWrittenLengthBackAndSendsADifferingBlockOnc
 
     const int result = UploadFileMidi(m, file(data), 200, c.length);
 
+    EXPECT_TRUE(log.has(QStringLiteral("# Reading the blocks back: the first %1 bytes of each are compared with the file").arg(std::min(512, c.length))));
     EXPECT_TRUE(log.has("# WARNING: Block #201 differs from the file, sending it again"));
     EXPECT_TRUE(log.has("# Block #200 verified"));
     if (c.ok) {

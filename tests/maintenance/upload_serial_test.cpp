@@ -174,6 +174,7 @@ TEST_F(SerialUploadTest, VerifyReadsBackAndSendsADifferingBlockOnce) {
 
     const int result = UploadFileFtdi(m, file(data), 600);
 
+    EXPECT_TRUE(log.has("# Reading the blocks back: the first 512 bytes of each are compared with the file"));
     EXPECT_TRUE(log.has("# WARNING: Block #601 differs from the file, sending it again"));
     EXPECT_TRUE(log.has("# Block #600 verified"));
     if (c.result == 0) {

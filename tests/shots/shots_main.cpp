@@ -14,13 +14,19 @@
 #include "maintenance/maintenance.h"
 #include "maintenance/ui/update_panel.h"
 #include "shell/folders.h"
+#include "shell/questions.h"
 #include "shell/ui/help_viewer.h"
 #include "shell/ui/log_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -102,6 +108,48 @@ bool shootUpdatePanel(Session& s) {
   return read;
 }
 
+// Opens one file wherever a file is asked for; cancels the rest.
+class OneFileQuestions : public Questions {
+public:
+  explicit OneFileQuestions(QString path) : path_(std::move(path)) {}
+  void message(const QString&, BoxIcon) override {}
+  Answer okCancel(const QString&, BoxIcon) override { return Answer::Cancel; }
+  Answer yesNo(const QString&, BoxIcon) override { return Answer::No; }
+  Answer yesNoCancel(const QString&, BoxIcon) override { return Answer::Cancel; }
+  QString openFile(const FileQuestion&) override { return path_; }
+  QString saveFile(const FileQuestion&) override { return {}; }
+
+private:
+  QString path_;
+};
+
+// The update panel halfway through a firmware upload chosen in its update menu: the bar,
+// and the rate and time left in the status bar once they are known.
+bool shootUploadHalfway(Session& s) {
+  QTemporaryDir dir;
+  const QString firmware = dir.filePath(QStringLiteral("firmware.bin"));
+  QFile file(firmware);
+  QByteArray image(131072, '\0');
+  for (int i = 0; i < image.size(); ++i) image[i] = char(i * 7 + i / 4096);
+  if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size()) return false;
+  file.close();
+  OneFileQuestions questions(firmware);
+  UpdatePanel panel(s.maintenance, &questions);
+  panel.move(UpdatePanel::kDesignPlace);
+  panel.show();
+  if (!BtnRefreshInfoClick(s.maintenance)) return false;
+  bool shot = false;
+  QObject::connect(panel.transferProgress, &QProgressBar::valueChanged, &panel, [&](int position) {
+    if (shot || position * 2 < panel.transferProgress->maximum() || panel.transferRateLabel->text().isEmpty()) return;
+    shot = true;
+    panel.updateControlStates();
+    saveShot(panel, QStringLiteral("update_panel_upload"));
+  });
+  panel.updateMenu->setCurrentIndex(1);
+  emit panel.updateMenu->activated(1);
+  return shot && s.maintenance.FirmwarePending;
+}
+
 const std::vector<ShotStep> steps = {
     {"main window connected through the device dialog, values loaded",
      [](Session& s) {
@@ -145,6 +193,7 @@ const std::vector<ShotStep> steps = {
        return shown;
      }},
     {"update panel after Board Info", shootUpdatePanel},
+    {"update panel with a firmware upload halfway", shootUploadHalfway},
 };
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(SimBlocks, BlocksHaveLayoutSumAndPacing) {
     QByteArray command;
     int size;
   };
-  const Case cases[] = {{"8702=0", 512}, {"8702=1", 512}, {"8702=8191", 512}, {"8701=0", 4096}};
+  const Case cases[] = {{"8702=0", 512}, {"8702=1", 512}, {"8702=1023", 512}, {"8701=0", 4096}};
   SimLink link;
   ASSERT_TRUE(link.ready());
   QList<QByteArray> seen;
@@ -76,6 +76,20 @@ TEST(SimBlocks, BlocksHaveLayoutSumAndPacing) {
   // The same block reads the same every time.
   link.term.write("8702=1\r");
   EXPECT_EQ(receiveBlock(link.term, 512, false).data, seen[1]);
+}
+
+TEST(SimBlocks, FailBlockReadSpoilsTheSumOfThatBlockOnly) {
+  SimLink link({"--fail-block-read", "801"});
+  ASSERT_TRUE(link.ready());
+  for (const int block : {800, 801, 802, 801}) {
+    SCOPED_TRACE(block);
+    link.term.write("8702=" + QByteArray::number(block) + '\r');
+    const ReceivedBlock received = receiveBlock(link.term, 512, false);
+    ASSERT_EQ(received.data.size(), 512);
+    ASSERT_EQ(received.end.size(), 3);
+    EXPECT_EQ(received.end == sum16(received.data) + '\r', block != 801);
+    EXPECT_EQ(link.term.command(""), ">");
+  }
 }
 
 TEST(SimBlocks, ModuleWaitsForEachAckAndGivesUpAfterTheTimeout) {

@@ -41,6 +41,16 @@ TEST(SimMidiFaults, DropRateLosesWholeReplies) {
   EXPECT_LE(answered, 24);
 }
 
+TEST(SimMidiFaults, FailBlockReadLeavesThatBlockUnanswered) {
+  MidiSim sim(midiOnly({"--fail-block-read", "801"}));
+  ASSERT_TRUE(sim.ready());
+  sim.peer->send(sysEx(0x1A, num14(801) + num14(512)));
+  EXPECT_EQ(sim.peer->collect(1000), QList<QByteArray>{});
+  for (const int block : {800, 802}) EXPECT_EQ(sim.peer->exchange(sysEx(0x1A, num14(block) + num14(512))).size(), 1) << block;
+  // The module goes on answering.
+  EXPECT_EQ(sim.peer->exchange(sysEx(0x01)), QList<QByteArray>{statusReply(0)});
+}
+
 TEST(SimMidiFaults, CorruptRateAltersOneDataByteAndKeepsTheMessageValid) {
   struct Case {
     QByteArray request;

@@ -115,7 +115,7 @@ TEST(SimMidiRequests, FlashAndEepromBlocksAreWhatTheSerialSideSends) {
   const Case cases[] = {
       {sysEx(0x1A, num14(0) + num14(512)), "8702=0", 0, 512},
       {hexBytes("F0 00 20 04 33 1A 06 20 04 00 F7"), "8702=800", 800, 512},
-      {sysEx(0x1A, num14(8191) + num14(512)), "8702=8191", 8191, 512},
+      {sysEx(0x1A, num14(1023) + num14(512)), "8702=1023", 1023, 512},
       {hexBytes("F0 00 20 04 33 1C 00 00 20 00 F7"), "8701=0", 0, 4096},
   };
   MidiSim sim(bothLinks());
@@ -136,15 +136,16 @@ TEST(SimMidiRequests, FlashAndEepromBlocksAreWhatTheSerialSideSends) {
     EXPECT_EQ(data.mid(c.size), QByteArray(groups * 7 - c.size, '\0'));
   }
 
-  // A 4096-byte block b holds the 512-byte blocks 8b to 8b+7.
-  const QList<QByteArray> whole = sim.peer->exchange(sysEx(0x1A, num14(1) + num14(4096)));
-  ASSERT_EQ(whole.size(), 1);
-  QByteArray eightSmall;
-  for (int b = 8; b < 16; ++b)
-    eightSmall += unpackBlockReply(sim.peer->exchange(sysEx(0x1A, num14(b) + num14(512)), 1, 0).value(0)).left(512);
-  EXPECT_EQ(unpackBlockReply(whole[0]).left(4096), eightSmall);
+  // Every read numbers 4096-byte blocks: a read of c bytes of block b is the start of block b.
+  for (const int b : {1, 8, 799, 800, 1023}) {
+    SCOPED_TRACE(b);
+    const QByteArray whole = unpackBlockReply(sim.peer->exchange(sysEx(0x1A, num14(b) + num14(4096))).value(0)).left(4096);
+    ASSERT_EQ(whole.size(), 4096);
+    EXPECT_EQ(unpackBlockReply(sim.peer->exchange(sysEx(0x1A, num14(b) + num14(512))).value(0)).left(512), whole.left(512));
+    EXPECT_EQ(serialBlock(*sim.term, "8702=" + QByteArray::number(b), 512), whole.left(512));
+  }
 
-  for (const QByteArray& bad : {sysEx(0x1A, num14(8192) + num14(512)), sysEx(0x1A, num14(0) + num14(0)),
+  for (const QByteArray& bad : {sysEx(0x1A, num14(1024) + num14(512)), sysEx(0x1A, num14(0) + num14(0)),
                                 sysEx(0x1A, num14(0) + num14(4097)), sysEx(0x1C, num14(1) + num14(4096))}) {
     SCOPED_TRACE(bad.toHex(' ').toStdString());
     EXPECT_EQ(sim.peer->exchange(bad), QList<QByteArray>{statusReply(1)});
@@ -183,7 +184,7 @@ TEST(SimMidiRequests, UploadedChunksGatherUntilWriteBlockStoresThem) {
   // The known write-block bytes 21 (992, 4096): block 992 of 4096 bytes.
   EXPECT_EQ(sim.peer->exchange(hexBytes("F0 00 20 04 33 21 07 60 20 00 F7")), QList<QByteArray>{statusReply(0)});
   EXPECT_EQ(unpackBlockReply(sim.peer->exchange(sysEx(0x1A, num14(992) + num14(4096))).value(0)).left(4096), image);
-  EXPECT_EQ(serialBlock(*sim.term, "8702=7936", 512), image.left(512));
+  EXPECT_EQ(serialBlock(*sim.term, "8702=992", 512), image.left(512));
 
   // A shorter write stores only its first bytes of the gathered block.
   const QByteArray before = unpackBlockReply(sim.peer->exchange(sysEx(0x1A, num14(993) + num14(4096))).value(0)).left(4096);
@@ -219,7 +220,7 @@ TEST(SimMidiRequests, SerialAndMidiUploadsWriteTheSameFlash) {
               QList<QByteArray>{statusReply(0)})
         << chunk;
   EXPECT_EQ(sim.peer->exchange(sysEx(0x21, num14(600) + num14(4096))), QList<QByteArray>{statusReply(0)});
-  EXPECT_EQ(readFlash(*sim.term, 600), overMidi);
+  EXPECT_EQ(readFlash(*sim.term, 600), overMidi.left(512));
 
   // Each link keeps its own receive buffer: the MIDI chunks did not replace the cable's.
   EXPECT_EQ(sim.term->command("WFB=601"), "601\r\n>");

@@ -55,11 +55,6 @@ QByteArray serialBlock(RawTerminal& term, const QByteArray& command, int size) {
   return data;
 }
 
-QByteArray readFlash(RawTerminal& term, int block) {
-  QByteArray data;
-  for (int part = 0; part < 8; ++part)
-    data += serialBlock(term, "8702=" + QByteArray::number(block * 8 + part), 512);
-  return data;
-}
+QByteArray readFlash(RawTerminal& term, int block) { return serialBlock(term, "8702=" + QByteArray::number(block), 512); }
 
 }  // namespace zarvox::test

@@ -35,7 +35,7 @@ inline UploadResult uploadBlock(RawTerminal& term, const QByteArray& data) {
 // A block the module sends after `command` (55 AA 02, data, sum high first, one more
 // byte), ACKed after bytes 0, 128, 256 ...; empty when its layout or sum is wrong.
 QByteArray serialBlock(RawTerminal& term, const QByteArray& command, int size);
-// Upload block `block` of the flash: its eight 512-byte blocks read with 8702=.
+// The first 512 bytes of 4096-byte flash block `block`: all that "8702=" block sends.
 QByteArray readFlash(RawTerminal& term, int block);
 
 }  // namespace zarvox::test

@@ -27,7 +27,7 @@ QByteArray ackPattern(const QStringList& args) {
   }
   pattern += link.term.readThenQuiet(1, 200);
   // Withheld ACKs do not spoil the block.
-  if (link.term.command("WFB=2") != "2\r\n>" || readFlash(link.term, 2) != image) pattern += " not stored";
+  if (link.term.command("WFB=2") != "2\r\n>" || readFlash(link.term, 2) != image.left(512)) pattern += " not stored";
   return pattern;
 }
 
@@ -58,7 +58,7 @@ TEST(SimUploadFaults, CorruptFirstUploadsRefusesThoseBlocksOnly) {
   const UploadResult third = uploadBlock(link.term, image);
   EXPECT_EQ(third.answer, ">");
   EXPECT_EQ(link.term.command("WFB=4"), "4\r\n>");
-  EXPECT_EQ(readFlash(link.term, 4), image);
+  EXPECT_EQ(readFlash(link.term, 4), image.left(512));
 }
 
 TEST(SimUploadFaults, StallHoldsBackTheAckAndLosesWhatArrivesMeanwhile) {
@@ -75,7 +75,7 @@ TEST(SimUploadFaults, StallHoldsBackTheAckAndLosesWhatArrivesMeanwhile) {
   link.term.write(image.mid(129));
   EXPECT_EQ(link.term.readThenQuiet(30 + 1), QByteArray(30, kAck) + ">");
   EXPECT_EQ(link.term.command("WFB=6"), "6\r\n>");
-  EXPECT_EQ(readFlash(link.term, 6), image);
+  EXPECT_EQ(readFlash(link.term, 6), image.left(512));
   // It stalls once only.
   EXPECT_EQ(uploadBlock(link.term, image).failure, "");
 }
@@ -116,14 +116,14 @@ TEST(SimUploadFaults, CorruptStoredBlockSpoilsItsFirstStoresOnly) {
     // Another block takes the same data whole and uses up none of the faulty stores.
     ASSERT_EQ(uploadBlock(link.term, image).answer, ">");
     ASSERT_EQ(link.term.command("WFB=4"), "4\r\n>");
-    EXPECT_EQ(readFlash(link.term, 4), image);
+    EXPECT_EQ(readFlash(link.term, 4), image.left(512));
     for (int store = 0; store < c.spoiltStores + 1; ++store) {
       // The store answers as usual: only reading the block back shows the fault.
       ASSERT_EQ(link.term.command("WFB=5"), "5\r\n>");
       const QByteArray stored = readFlash(link.term, 5);
-      ASSERT_EQ(stored.size(), image.size());
+      ASSERT_EQ(stored.size(), 512);
       int differing = 0;
-      for (int i = 0; i < image.size(); ++i) differing += stored[i] != image[i] ? 1 : 0;
+      for (int i = 0; i < stored.size(); ++i) differing += stored[i] != image[i] ? 1 : 0;
       EXPECT_EQ(differing, store < c.spoiltStores ? 1 : 0) << "store " << store;
     }
   }

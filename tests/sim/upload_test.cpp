@@ -1,4 +1,5 @@
 // Serial uploads: RCB=1, the header and the ACK-paced block, WFB= into the flash.
+#include "tests/maintenance/sim_flash.h"
 #include "tests/sim/serial_upload.h"
 #include "tests/sim/sim_link.h"
 
@@ -29,31 +30,34 @@ TEST(SimUpload, StoredBlocksReadBackAndOutliveARestart) {
   {
     SimLink link(args);
     ASSERT_TRUE(link.ready());
-    // The 512-byte blocks just outside upload block 37.
-    neighbours = serialBlock(link.term, "8702=295", 512) + serialBlock(link.term, "8702=304", 512);
+    // The blocks on either side of block 37.
+    neighbours = readFlash(link.term, 36) + readFlash(link.term, 38);
     ASSERT_EQ(neighbours.size(), 1024);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      ASSERT_NE(readFlash(link.term, c.block), c.image);
+      ASSERT_NE(readFlash(link.term, c.block), c.image.left(512));
       const UploadResult upload = uploadBlock(link.term, c.image);
       EXPECT_EQ(upload.failure, "");
       EXPECT_EQ(upload.answer, ">");
       EXPECT_EQ(link.term.command("WFB=" + QByteArray::number(c.block)), QByteArray::number(c.block) + "\r\n>");
-      EXPECT_EQ(readFlash(link.term, c.block), c.image);
+      EXPECT_EQ(readFlash(link.term, c.block), c.image.left(512));
     }
-    EXPECT_EQ(serialBlock(link.term, "8702=295", 512) + serialBlock(link.term, "8702=304", 512), neighbours);
+    EXPECT_EQ(readFlash(link.term, 36) + readFlash(link.term, 38), neighbours);
     // The buffer stays after a store, so a store can be repeated elsewhere.
     EXPECT_EQ(link.term.command("wfb = 38"), "38\r\n>");
-    EXPECT_EQ(readFlash(link.term, 38), cases[2].image);
+    EXPECT_EQ(readFlash(link.term, 38), cases[2].image.left(512));
     ASSERT_EQ(link.sim.stop(), 0);
   }
+  // A read sends only the start of a block; the saved flash shows the whole of each.
+  for (const Case& c : cases)
+    EXPECT_EQ(flashInStateFile(dir.filePath("module.state"), qint64(c.block) * kUploadBlockSize, kUploadBlockSize), c.image) << c.name;
   SimLink again(args);
   ASSERT_TRUE(again.ready());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(readFlash(again.term, c.block), c.image);
+    EXPECT_EQ(readFlash(again.term, c.block), c.image.left(512));
   }
-  EXPECT_EQ(readFlash(again.term, 38), cases[2].image);
+  EXPECT_EQ(readFlash(again.term, 38), cases[2].image.left(512));
 }
 
 TEST(SimUpload, AcksComeRightAfterTheFirstByteOfEachRun) {
@@ -80,7 +84,7 @@ TEST(SimUpload, AcksComeRightAfterTheFirstByteOfEachRun) {
   EXPECT_EQ(runs, 32);
   EXPECT_EQ(link.term.readThenQuiet(1), ">");
   EXPECT_EQ(link.term.command("WFB=9"), "9\r\n>");
-  EXPECT_EQ(readFlash(link.term, 9), image);
+  EXPECT_EQ(readFlash(link.term, 9), image.left(512));
 
   // Sent without waiting, the block gets the same 1 + 32 ACKs, then the prompt.
   const QByteArray other = uploadImage(6);
@@ -94,7 +98,7 @@ TEST(SimUpload, AcksComeRightAfterTheFirstByteOfEachRun) {
   EXPECT_EQ(retried.failure, "");
   EXPECT_EQ(retried.answer, ">");
   EXPECT_EQ(link.term.command("WFB=10"), "10\r\n>");
-  EXPECT_EQ(readFlash(link.term, 10), image);
+  EXPECT_EQ(readFlash(link.term, 10), image.left(512));
 }
 
 TEST(SimUpload, BadSumOrUnfinishedBlockLeavesNothingToStore) {

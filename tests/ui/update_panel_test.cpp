@@ -3,9 +3,13 @@
 // transfer rate.
 #include "editor/ui/lamp.h"
 #include "link/base/link_state.h"
+#include "link/command_layer.h"
+#include "link/midi/midi_ports.h"
+#include "link/midi_port_management.h"
 #include "link/serial/serial_line.h"
 #include "maintenance/board_info.h"
 #include "maintenance/maintenance.h"
+#include "maintenance/named_actions.h"
 #include "maintenance/ui/message_field.h"
 #include "maintenance/ui/progress_rate.h"
 #include "maintenance/ui/update_panel.h"
@@ -18,6 +22,7 @@
 #include "tests/link/sim_serial.h"
 #include "tests/shell/scripted_questions.h"
 #include "tests/shell/temp_settings.h"
+#include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -25,15 +30,18 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using namespace zarvox;
 using namespace zarvox::test;
@@ -52,21 +60,94 @@ QRgb textColour(const QWidget* w, QPalette::ColorRole role) { return w->palette(
 
 // Which controls can be used, in the order of the state table's columns.
 struct Usable {
-  bool operations;  // "Board Info", "Finalize", "ReBoot", "ReInit"
+  bool operations;  // "Board Info", "Finalize", "ReBoot", "ReInit", "Execute INI"
   bool help;
-  bool menus;       // the update and SD-card menus
+  bool menus;       // the update and SD-card menus, the preset and voice buttons
   bool ftdiOnly;    // "Cancel DSP Update", "Send ZudiRiza (temp)"
+  bool saveEeprom;
 };
 
 void checkUsable(const UpdatePanel& p, Usable u) {
   for (const QWidget* w : {static_cast<const QWidget*>(p.boardInfoButton), static_cast<const QWidget*>(p.finalizeButton),
-                           static_cast<const QWidget*>(p.rebootButton), static_cast<const QWidget*>(p.reinitButton)})
+                           static_cast<const QWidget*>(p.rebootButton), static_cast<const QWidget*>(p.reinitButton),
+                           static_cast<const QWidget*>(p.executeScriptButton)})
     QVERIFY2(w->isEnabled() == u.operations, qPrintable(w->objectName()));
   QCOMPARE(p.helpButton->isEnabled(), u.help);
-  QCOMPARE(p.updateMenu->isEnabled(), u.menus);
-  QCOMPARE(p.sdCardMenu->isEnabled(), u.menus);
+  for (const QWidget* w : {static_cast<const QWidget*>(p.updateMenu), static_cast<const QWidget*>(p.sdCardMenu),
+                           static_cast<const QWidget*>(p.backupPresetsButton), static_cast<const QWidget*>(p.restorePresetsButton),
+                           static_cast<const QWidget*>(p.backupVoicesButton), static_cast<const QWidget*>(p.restoreVoicesButton)})
+    QVERIFY2(w->isEnabled() == u.menus, qPrintable(w->objectName()));
   QCOMPARE(p.cancelDspButton->isEnabled(), u.ftdiOnly);
   QCOMPARE(p.sendZudiRizaButton->isEnabled(), u.ftdiOnly);
+  QCOMPARE(p.saveEepromButton->isEnabled(), u.saveEeprom);
+}
+
+// What a --verbose simulator reports, line by line ("'1005=42' -> >", "upload block
+// received, sum 1234"). Each call asks the module something known and waits until its
+// report has come, so nothing is still on the way.
+class SimActivity {
+public:
+  explicit SimActivity(const QStringList& extraArgs = {}) : sim_(QStringList{"--verbose"} + extraArgs) {}
+  SimProcess& process() { return sim_; }
+
+  QStringList sinceLastCall() {
+    QString reply;
+    SendCmd("1511?", 1000, reply);
+    QDeadlineTimer deadline(5000);
+    for (;;) {
+      seen_ += QString::fromLocal8Bit(sim_.errorOutput());
+      QStringList lines;
+      qsizetype at = consumed_;
+      for (qsizetype end; (end = seen_.indexOf(u'\n', at)) >= 0; at = end + 1) {
+        const QString line = seen_.mid(at, end - at).remove(QStringLiteral("zarvox5-sim: "));
+        if (line.startsWith("'1511?' ->")) {
+          consumed_ = end + 1;
+          return lines;
+        }
+        lines << line;
+      }
+      if (deadline.hasExpired()) return lines << "(no report of the closing query)";
+      QTest::qWait(5);
+    }
+  }
+
+  // The module command lines among the reports, without the link checks of a script's start
+  // (an empty line for the prompt, "254?").
+  static QStringList commands(const QStringList& lines) {
+    static const QRegularExpression command("^'([^']*)' ->");
+    QStringList out;
+    for (const QString& line : lines) {
+      const auto match = command.match(line);
+      if (match.hasMatch() && !match.captured(1).isEmpty() && match.captured(1) != "254?") out << match.captured(1);
+    }
+    return out;
+  }
+
+private:
+  SimProcess sim_;
+  QString seen_;
+  qsizetype consumed_ = 0;
+};
+
+// Takes the ports of the one module found; ends with the ports given back, before the
+// JACK server of the test goes (libjack fails closing a client of a server that is gone).
+class MidiLink : public DeviceChooser {
+public:
+  MidiLink() { qputenv("ZARVOX_MIDI_API", "jack"); }
+  ~MidiLink() override {
+    CloseMidiPorts();
+    linkState().Connected = false;
+    MidiInputPorts().Release();
+    MidiOutputPorts().Release();
+    qunsetenv("ZARVOX_MIDI_API");
+  }
+  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
 }
 
 }  // namespace
@@ -169,6 +250,14 @@ private slots:
     QTest::newRow("progress") << "transferProgress" << "" << "Send/Read Progress";
     QTest::newRow("shadow") << "useShadowCheckBox" << "Use Shadow DF" << "";
     QTest::newRow("BUSY") << "busyLamp" << "BUSY" << "";
+    QTest::newRow("Execute INI") << "executeScriptButton" << "Execute INI" << "";
+    QTest::newRow("Backup Presets") << "backupPresetsButton" << "Backup Presets" << "";
+    QTest::newRow("Restore Presets") << "restorePresetsButton" << "Restore Presets" << "";
+    QTest::newRow("Backup Voices") << "backupVoicesButton" << "Backup Voices" << "";
+    QTest::newRow("Restore Voices") << "restoreVoicesButton" << "Restore Voices" << "";
+    QTest::newRow("Save EEPROM") << "saveEepromButton" << "Save EEPROM (BIN)" << "";
+    QTest::newRow("preset count") << "lastPresetField" << "0"
+                                  << "Enter count of Presets to be saved (1..99). Lower value yields faster transfer.";
   }
 
   void controlsCarryTheirCaptionsHintsAndNames() {
@@ -212,9 +301,13 @@ private slots:
     QCOMPARE(panel.updateMenu->itemText(9), QString("DSP (by DreamDFU)"));
     QCOMPARE(panel.sdCardMenu->count(), 7);
     QCOMPARE(panel.sdCardMenu->itemText(6), QString("Presets"));
-    // Leave out what comes with later work rather than showing dead buttons.
-    for (const char* later : {"Execute INI", "Backup Presets", "Restore Presets", "Backup Voices", "Restore Voices"})
-      for (QAbstractButton* b : panel.findChildren<QAbstractButton*>()) QVERIFY2(b->text() != later, later);
+    // Every button of the design is there.
+    QStringList buttons;
+    for (QAbstractButton* b : panel.findChildren<QAbstractButton*>()) buttons << b->text();
+    for (const char* caption : {"Board Info", "Help", "Finalize", "ReBoot", "ReInit", "Execute INI", "Backup Presets",
+                                "Restore Presets", "Backup Voices", "Restore Voices", "Save EEPROM (BIN)",
+                                "Cancel DSP Update", "Send ZudiRiza (temp)", "Use Shadow DF"})
+      QVERIFY2(buttons.contains(caption), caption);
   }
 
   void stateTimerFollowsTheLinkAndTheBusyState() {
@@ -225,26 +318,26 @@ private slots:
     UpdatePanel panel(m, nullptr);
 
     // Before any connection only Help.
-    checkUsable(panel, {false, true, false, false});
+    checkUsable(panel, {false, true, false, false, true});
 
     // The cable open (the connect has not verified the module yet): the FTDI-only buttons.
     QVERIFY(openSimulator(sim));
     QTRY_VERIFY(panel.cancelDspButton->isEnabled());
-    checkUsable(panel, {false, true, false, true});
+    checkUsable(panel, {false, true, false, true, true});
 
     linkState().Connected = true;
     QTRY_VERIFY(panel.finalizeButton->isEnabled());
-    checkUsable(panel, {true, true, true, true});
+    checkUsable(panel, {true, true, true, true, true});
 
     // During an operation everything but Help is off, and the lamp is lit.
     m.SetBusy(true);
     QCOMPARE(panel.busyLamp->colour(), QRgb(0xFF1000));
     QTRY_VERIFY(!panel.finalizeButton->isEnabled());
-    checkUsable(panel, {false, true, false, false});
+    checkUsable(panel, {false, true, false, false, true});
     m.SetBusy(false);
     QCOMPARE(panel.busyLamp->colour(), QRgb(0x200000));
     QTRY_VERIFY(panel.finalizeButton->isEnabled());
-    checkUsable(panel, {true, true, true, true});
+    checkUsable(panel, {true, true, true, true, true});
 
     // A control an operation switched keeps its state until the state changes.
     panel.rebootButton->setEnabled(false);
@@ -254,7 +347,7 @@ private slots:
     CloseFtdiDevice();
     linkState().Connected = false;
     QTRY_VERIFY(!panel.finalizeButton->isEnabled());
-    checkUsable(panel, {false, true, false, false});
+    checkUsable(panel, {false, true, false, false, true});
   }
 
   void overMidiTheFtdiOnlyButtonsStayOff() {
@@ -265,7 +358,7 @@ private slots:
     linkState().MidiOpen = true;
     linkState().Connected = true;
     panel.updateControlStates();
-    checkUsable(panel, {true, true, true, false});
+    checkUsable(panel, {true, true, true, false, true});
   }
 
   void useShadowFollowsTheBoardsShadowArea() {
@@ -560,6 +653,10 @@ private slots:
     QCOMPARE(viewer.titleLabel->text(), QString("Update Instructions"));
     QCOMPARE(viewer.windowTitle(), folders().EditorFilesFolder + "help_finalize.txt");
     m.SetBusy(false);
+    // Start-up puts the panel's buttons in the program's registry, where scripts find them.
+    viewer.hide();
+    QCOMPARE(shell.namedActions.press("HELP").outcome, NamedActions::Outcome::Done);
+    QVERIFY(viewer.isVisible());
 
     // The connect sequence's "Board Info" reads into the panel; here without a link.
     QVERIFY(!shell.boardInfoAction());
@@ -620,6 +717,381 @@ private slots:
     QTest::newRow("a step back starts anew") << 131071 << QList<QPoint>{{0, 4096}, {1000, 8192}, {2000, 100}} << "";
     QTest::newRow("ended") << 131071 << QList<QPoint>{{0, 4096}, {1000, 8192}, {2000, 0}} << "";
     QTest::newRow("lines of a script") << 99 << QList<QPoint>{{0, 1}, {1000, 11}} << "about 0:09 left";
+  }
+
+  void executeIniRunsTheChosenScriptAndACancelledDialogSendsNothing() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString script = dir.filePath("setup.ini");
+    writeFile(script, "/ two values\r\n1005=42\r\nx\r\n1006=17\r\n");
+    SimActivity sim;
+    QVERIFY(sim.process().started());
+    QVERIFY(openSimulator(sim.process()));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.executeScriptButton->isEnabled());
+    sim.sinceLastCall();
+
+    // Cancelled: nothing reaches the module, nothing is said.
+    QTest::mouseClick(panel.executeScriptButton, Qt::LeftButton);
+    QCOMPARE(questions.fileQuestions.size(), 1);
+    const FileQuestion asked = questions.fileQuestions[0];
+    QCOMPARE(asked.title, QString("Open INI Script:"));
+    QCOMPARE(asked.folder, folders().ScriptsFolder);
+    QVERIFY2(asked.filter.startsWith("INI (*.INI *.ini);;"), qPrintable(asked.filter));
+    QCOMPARE(asked.proposedName, QString("*.ini"));
+    QCOMPARE(sim.sinceLastCall(), QStringList{});
+    QVERIFY(panel.messageField->lines().isEmpty());
+
+    questions.paths << script;
+    QTest::mouseClick(panel.executeScriptButton, Qt::LeftButton);
+    QCOMPARE(SimActivity::commands(sim.sinceLastCall()), (QStringList{"1005=42", "1006=17"}));
+    QCOMPARE(panel.messageField->lines(), (QStringList{"", "Running script \"setup.ini\" (4 lines)", "Done."}));
+    QCOMPARE(moduleValue(1005), 42);
+    QVERIFY(!m.PanelBusy());
+    QCOMPARE(panel.transferProgress->value(), 0);
+  }
+
+  void executeIniOverMidiSendsTheLinesAndPressesBoardInfo() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString script = dir.filePath("midi.ini");
+    writeFile(script, "1005=42\r\n.Board Info\r\n");
+    JackServer jack;
+    QVERIFY(jack.started());
+    MidiLink link;
+    SimProcess sim({"--midi", "--owner", "Organ Hall"});
+    QVERIFY(sim.started());
+    QVERIFY(ConnectDevice(link));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    questions.paths << script;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.executeScriptButton->isEnabled());
+    // Over MIDI the cable's own buttons stay off.
+    QVERIFY(!panel.sendZudiRizaButton->isEnabled());
+    QTest::mouseClick(panel.executeScriptButton, Qt::LeftButton);
+    QCOMPARE(moduleValue(1005), 42);
+    QCOMPARE(panel.currentUserNameField->text(), QString("Organ Hall"));
+    const QStringList lines = panel.messageField->lines();
+    QVERIFY2(lines.contains("Customer Name: Organ Hall"), qPrintable(lines.join('|')));
+    QCOMPARE(lines.last(), QString("Done."));
+    QVERIFY(!m.PanelBusy());
+  }
+
+  void aScriptPressesButtonsByCaptionInTheSharedRegistry() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString script = dir.filePath("buttons.ini");
+    writeFile(script, ".Board Info\r\n.Probe Busy\r\n.Help\r\n.Backup Presets\r\n.Save EEPROM (BIN)\r\n");
+    SimProcess sim({"--owner", "Organ Hall"});
+    QVERIFY(sim.started());
+    QVERIFY(openSimulator(sim));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    Maintenance m;
+    // The main window's buttons come first, as the program registers them.
+    NamedActions shared;
+    int mainHelp = 0;
+    QList<bool> busyWhenProbed;
+    shared.add(NamedActions::MainBitmapButtons, "Help", [&] { return ++mainHelp, true; });
+    shared.add(NamedActions::MainBitmapButtons, "Probe Busy", [&] { return busyWhenProbed << m.PanelBusy(), true; });
+    {
+      UpdatePanel panel(m, &questions);
+      int panelHelp = 0;
+      panel.showHelp = [&](const QString&, const QString&) { ++panelHelp; };
+      panel.useNamedActions(shared);
+      panel.show();
+      QTRY_VERIFY(panel.executeScriptButton->isEnabled());
+      questions.paths << script;
+      QTest::mouseClick(panel.executeScriptButton, Qt::LeftButton);
+
+      const QStringList lines = panel.messageField->lines();
+      // "Board Info" ran although the running script had disabled it.
+      QCOMPARE(panel.currentUserNameField->text(), QString("Organ Hall"));
+      QVERIFY2(lines.contains("Customer Name: Organ Hall"), qPrintable(lines.join('|')));
+      // The script stays busy after the pressed button's operation ended.
+      QCOMPARE(busyWhenProbed, QList<bool>{true});
+      QCOMPARE(mainHelp, 1);
+      QCOMPARE(panelHelp, 0);
+      QVERIFY(lines.contains("WARNING: Button BACKUPPRESETS not found."));
+      QVERIFY(lines.contains("WARNING: Button SAVEEEPROM(BIN) not found."));
+      QCOMPARE(lines.last(), QString("Done."));
+      QVERIFY(!lines.contains("ERROR: Failed at command Board Info"));
+      QVERIFY(!m.PanelBusy());
+      QCOMPARE(shared.press("BOARDINFO").outcome, NamedActions::Outcome::Done);
+    }
+    // Gone with the panel; the main window's stay.
+    QCOMPARE(shared.press("BOARDINFO").outcome, NamedActions::Outcome::NotFound);
+    QCOMPARE(shared.press("HELP").outcome, NamedActions::Outcome::Done);
+  }
+
+  void everyBitmapButtonOfThePanelIsFoundByItsCaption_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("trace");  // a message line that starts so, or the title of the file question
+    QTest::newRow("Board Info") << "Board Info" << "ERROR: ReSync failed!";
+    QTest::newRow("Help") << "Help" << "help: Update Instructions";
+    QTest::newRow("Finalize") << "Finalize" << "Finalize cancelled.";
+    QTest::newRow("ReInit") << "ReInit" << "ReInit Zarvox.5 to Board Defaults...";
+    QTest::newRow("ReBoot") << "ReBoot" << "Reboot, takes approx. ";
+    QTest::newRow("Execute INI") << "Execute INI" << "Open INI Script:";
+    QTest::newRow("Backup Voices") << "Backup Voices" << "Save Voices to INI Script:";
+    QTest::newRow("Restore Voices") << "Restore Voices" << "Open INI Script:";
+    QTest::newRow("Send ZudiRiza") << "Send ZudiRiza (temp)" << "Open DAT File:";
+    QTest::newRow("Cancel DSP Update") << "Cancel DSP Update" << "WARNING: DFU Update cancelled.";
+    // The plain buttons are never found, nor "Finalize" under its other caption.
+    QTest::newRow("Backup Presets") << "Backup Presets" << "";
+    QTest::newRow("Restore Presets") << "Restore Presets" << "";
+    QTest::newRow("Save EEPROM") << "Save EEPROM (BIN)" << "";
+    QTest::newRow("Activate") << "Activate" << "";
+  }
+
+  void everyBitmapButtonOfThePanelIsFoundByItsCaption() {
+    QFETCH(QString, caption);
+    QFETCH(QString, trace);
+    TempSettings store;
+    ScriptedQuestions questions;  // every question cancelled
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    QStringList seen;
+    panel.showHelp = [&](const QString&, const QString& title) { seen << "help: " + title; };
+    // Every line shown, also those a later board read clears away.
+    connect(panel.messageField, &QPlainTextEdit::textChanged, &panel, [&] {
+      for (const QString& line : panel.messageField->lines())
+        if (!line.isEmpty() && !seen.contains(line)) seen << line;
+    });
+    // No link: the buttons are disabled, and a script still presses them.
+    QVERIFY(!panel.boardInfoButton->isEnabled());
+    const NamedActions::Press press = panel.namedActions().press(NamedActions::normalise(caption));
+    for (const FileQuestion& q : questions.fileQuestions) seen << q.title;
+    for (const QString& line : panel.messageField->lines())
+      if (!line.isEmpty()) seen << line;
+    if (trace.isEmpty()) {
+      QCOMPARE(press.outcome, NamedActions::Outcome::NotFound);
+      QCOMPARE(seen, QStringList{});
+      return;
+    }
+    QVERIFY(press.outcome != NamedActions::Outcome::NotFound);
+    QVERIFY2(std::any_of(seen.begin(), seen.end(), [&](const QString& s) { return s.startsWith(trace); }),
+             qPrintable(seen.join('|')));
+    QVERIFY(!m.PanelBusy());
+  }
+
+  void backupButtonsAskTheirFiles_data() {
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("userFolder");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("Backup Presets") << "backupPresetsButton" << "Save DF Presets to DAT file:" << true << "DAT" << "presets.dat";
+    QTest::newRow("Restore Presets") << "restorePresetsButton" << "Open Preset Block DAT File:" << false << "DAT" << "presets.dat";
+    QTest::newRow("Backup Voices") << "backupVoicesButton" << "Save Voices to INI Script:" << true << "INI" << "drawbar_voices.ini";
+    QTest::newRow("Restore Voices") << "restoreVoicesButton" << "Open INI Script:" << true << "INI" << "drawbar_voices.ini";
+    QTest::newRow("Save EEPROM") << "saveEepromButton" << "Save EEPROM content to BIN file:" << true << "BIN" << "eeprom_new.bin";
+  }
+
+  void backupButtonsAskTheirFiles() {
+    QFETCH(QString, object);
+    QFETCH(QString, title);
+    QFETCH(bool, userFolder);
+    QFETCH(QString, type);
+    QFETCH(QString, proposed);
+    TempSettings store;
+    ScriptedQuestions questions;  // the dialog is cancelled
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.lastPresetField->setText("5");
+    // The buttons are usable once connected; the questions come before anything is sent.
+    linkState().Connected = true;
+    panel.updateControlStates();
+    auto* button = panel.findChild<QPushButton*>(object);
+    QVERIFY(button && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(questions.fileQuestions.size(), 1);
+    const FileQuestion asked = questions.fileQuestions[0];
+    QCOMPARE(asked.title, title);
+    // "Restore Presets" leaves the folder to the dialog: nothing opened yet, so none.
+    QCOMPARE(asked.folder, userFolder ? folders().UserFolder : QString());
+    QVERIFY2(asked.filter.startsWith(type + " ("), qPrintable(asked.filter));
+    QCOMPARE(asked.proposedName, proposed);
+    QVERIFY(!m.PanelBusy());
+    QCOMPARE(panel.busyLamp->colour(), QRgb(0x200000));
+  }
+
+  void restorePresetsOpensWhereTheLastFileWasOpened() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString script = dir.filePath("any.ini");
+    writeFile(script, "1005=1\r\n");
+    ScriptedQuestions questions;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    questions.paths << script;
+    // No link: the script stops at its start, but the file was chosen.
+    QVERIFY(!panel.BtnExecuteScriptClick());
+    QVERIFY(panel.messageField->lines().contains("ERROR: ReSync failed!"));
+    linkState().Connected = true;
+    panel.updateControlStates();
+    QTest::mouseClick(panel.restorePresetsButton, Qt::LeftButton);
+    QCOMPARE(questions.fileQuestions.size(), 2);
+    QCOMPARE(questions.fileQuestions[1].title, QString("Open Preset Block DAT File:"));
+    QCOMPARE(questions.fileQuestions[1].folder, dir.path() + '/');
+  }
+
+  void backupPresetsWritesOneRecordPerPreset() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("presets.dat");
+    SimActivity sim;
+    QVERIFY(sim.process().started());
+    QVERIFY(openSimulator(sim.process()));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.backupPresetsButton->isEnabled());
+    panel.lastPresetField->setText("5");
+    questions.paths << path;
+    sim.sinceLastCall();
+    QTest::mouseClick(panel.backupPresetsButton, Qt::LeftButton);
+
+    QCOMPARE(SimActivity::commands(sim.sinceLastCall()),
+             (QStringList{"8702=800", "8702=801", "8702=802", "8702=803", "8702=804", "8702=805"}));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size(), 24576);
+    for (int record = 0; record < 6; ++record)
+      QVERIFY2(bytes.mid(record * 4096 + 512, 3584) == QByteArray(3584, '\xFF'), qPrintable(QString::number(record)));
+    const QStringList lines = panel.messageField->lines();
+    QVERIFY2(lines.contains("Save Presets 0..5 to DAT File \"presets.dat\""), qPrintable(lines.join('|')));
+    QCOMPARE(lines.last(), QString("Done."));
+    QVERIFY(!m.PanelBusy());
+    QCOMPARE(panel.transferProgress->value(), 0);
+  }
+
+  void presetCountMissingOrZeroShowsTheBoxAndReadsNothing_data() {
+    QTest::addColumn<QString>("count");
+    QTest::newRow("empty") << "";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("zeros") << "000";
+  }
+
+  void presetCountMissingOrZeroShowsTheBoxAndReadsNothing() {
+    QFETCH(QString, count);
+    TempSettings store;
+    SimActivity sim;
+    QVERIFY(sim.process().started());
+    QVERIFY(openSimulator(sim.process()));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.backupPresetsButton->isEnabled());
+    panel.lastPresetField->setText(count);
+    sim.sinceLastCall();
+    QTest::mouseClick(panel.backupPresetsButton, Qt::LeftButton);
+    QCOMPARE(questions.messages, QStringList{"Please specify number of presets to be saved (1..99)!"});
+    QCOMPARE(questions.icons, QList<BoxIcon>{BoxIcon::Error});
+    QVERIFY(questions.fileQuestions.isEmpty());
+    QCOMPARE(sim.sinceLastCall(), QStringList{});
+    QVERIFY(!m.PanelBusy());
+  }
+
+  void aSecondClickDuringAnOperationStartsNothing_data() {
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("command");  // what the operation sends once
+    QTest::newRow("Execute INI") << "executeScriptButton" << "1005=42";
+    QTest::newRow("Backup Presets") << "backupPresetsButton" << "8702=801";
+    // Usable during other operations, so its own must be guarded too.
+    QTest::newRow("Save EEPROM") << "saveEepromButton" << "8701=0";
+  }
+
+  void aSecondClickDuringAnOperationStartsNothing() {
+    QFETCH(QString, object);
+    QFETCH(QString, command);
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString script = dir.filePath("one.ini");
+    writeFile(script, "1005=42\r\n");
+    SimActivity sim;
+    QVERIFY(sim.process().started());
+    QVERIFY(openSimulator(sim.process()));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.lastPresetField->setText("1");
+    panel.show();
+    QTRY_VERIFY(panel.executeScriptButton->isEnabled());
+    questions.paths << (object == "executeScriptButton" ? script : dir.filePath("backup.bin"));
+    questions.paths << dir.filePath("second.bin");
+    auto* button = panel.findChild<QPushButton*>(object);
+    QVERIFY(button);
+    sim.sinceLastCall();
+    int secondClicks = 0;
+    // Arrives while the first operation lets events run, as a double click does; the
+    // signal goes past the button's enabled state straight to the panel.
+    QTimer::singleShot(0, &panel, [&] {
+      ++secondClicks;
+      emit button->clicked();
+    });
+    emit button->clicked();
+    QCOMPARE(secondClicks, 1);
+    QCOMPARE(questions.fileQuestions.size(), 1);
+    QCOMPARE(SimActivity::commands(sim.sinceLastCall()).count(command), 1);
+    QVERIFY(!QFile::exists(dir.filePath("second.bin")));
+    QVERIFY(!m.PanelBusy());
+  }
+
+  void closingThePanelDuringAnUploadLetsTheUploadFinish() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString firmware = dir.filePath("firmware.bin");
+    writeFile(firmware, QByteArray(131072, '\x3C'));
+    SimActivity sim;
+    QVERIFY(sim.process().started());
+    QVERIFY(openSimulator(sim.process()));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    questions.paths << firmware;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.updateMenu->isEnabled());
+    sim.sinceLastCall();
+    int closedAt = -1;
+    connect(panel.transferProgress, &QProgressBar::valueChanged, &panel, [&](int value) {
+      if (closedAt < 0 && value >= panel.transferProgress->maximum() / 4) {
+        closedAt = value;
+        QVERIFY(panel.close());
+      }
+    });
+    QTest::keyClick(panel.updateMenu, Qt::Key_Down);
+
+    QVERIFY(closedAt > 0 && closedAt < 131071);
+    QVERIFY(!panel.isVisible());
+    const QStringList activity = sim.sinceLastCall();
+    // Every block once: 32 blocks of 4096 bytes, none sent again.
+    QCOMPARE(activity.filter(QRegularExpression("^'RCB=1' -> receiving an upload block$")).size(), 32);
+    QCOMPARE(activity.filter(QRegularExpression("^upload block received")).size(), 32);
+    QVERIFY(!m.PanelBusy());
+    QVERIFY(m.FirmwarePending);
+    // Shown again, the panel tells what happened while it was closed.
+    panel.show();
+    const QStringList lines = panel.messageField->lines();
+    QVERIFY2(lines.contains("Firmware Update OK"), qPrintable(lines.join('|')));
+    QCOMPARE(lines.last(), QString("Done."));
+    QCOMPARE(panel.transferProgress->value(), 0);
+    QTRY_COMPARE(panel.finalizeButton->text(), QString("Activate"));
+    QVERIFY(panel.finalizeButton->isEnabled());
   }
 
   void rateAndTimeLeftFromThePositionsOverTime() {

@@ -1,0 +1,155 @@
+// Backs up 100 presets and all 48 voices from the simulator, over the serial link at 57600
+// baud and over MIDI on JACK, and prints the wall time as a ratio to the link's floor: over
+// the serial link the wire time of every byte both ways, over MIDI two JACK periods per
+// round trip (one per request the backup sends).
+// Arguments: [period frames].
+#include "bench/bench_support.h"
+#include "bench/counting_chip.h"
+#include "link/base/link_state.h"
+#include "link/base/log.h"
+#include "link/midi/midi_ports.h"
+#include "link/midi_port_management.h"
+#include "link/serial/serial_line.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/preset_backup.h"
+#include "maintenance/voice_backup.h"
+#include "tests/support/jack_server.h"
+#include "tests/support/sim_process.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+using namespace zarvox;
+
+namespace {
+
+constexpr int kLastPreset = 99;
+// The requests each backup sends, each answered once: one block read per preset; per
+// voice its select and its parameters, and the eight settings commands around them.
+constexpr int kPresetTrips = kLastPreset + 1;
+
+int voiceTrips() {
+  int trips = 8;
+  for (const VoiceManual& manual : voiceManuals()) trips += kVoicesPerManual * (1 + int(manual.params.size()));
+  return trips;
+}
+
+// Counts the log lines that tell of a retry or a time-out, so a slow run can be told from a faulty one.
+class RetryCount : public LogView {
+public:
+  RetryCount() { AttachLogView(this); }
+  ~RetryCount() override { DetachLogView(this); }
+  void appendLogLine(const QString& line) override {
+    if (!line.startsWith(QLatin1String("# INFO:")) && !line.contains(QLatin1String("Timeout"))) return;
+    ++retries;
+    std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
+  }
+  void clearLogLines() override {}
+  int retries = 0;
+};
+
+struct Run {
+  bool ok = false;
+  double wall = 0, cpu = 0;
+  int retries = 0;
+};
+
+Run timed(const std::function<bool()>& backup) {
+  RetryCount retries;
+  QElapsedTimer wall;
+  const double cpu0 = cpuSeconds();
+  wall.start();
+  Run r;
+  r.ok = backup();
+  r.wall = wall.nsecsElapsed() / 1e9;
+  r.cpu = cpuSeconds() - cpu0;
+  r.retries = retries.retries;
+  return r;
+}
+
+struct Backup {
+  const char* name;
+  std::function<bool(Maintenance&, const QString&)> run;
+  int trips;
+};
+
+QList<Backup> backups() {
+  return {{"backup of 100 presets", [](Maintenance& m, const QString& f) { return SavePresetBackup(m, kLastPreset, f); }, kPresetTrips},
+          {"backup of 48 voices", [](Maintenance& m, const QString& f) { return SaveVoiceBackup(m, f); }, voiceTrips()}};
+}
+
+bool benchSerial(const QTemporaryDir& dir) {
+  zarvox::test::SimProcess sim({QStringLiteral("--baud"), QStringLiteral("57600")});
+  CountingChip* counter = nullptr;
+  countSerialBytes(counter);
+  qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
+  RefreshFtdiDevices();
+  if (!sim.started() || linkState().FtdiDevices.empty() || !OpenFtdiDevice(0)) return false;
+  SetLineSpeed(57600);
+  if (!SyncPrompt()) return false;
+  constexpr double kBytesPerSecond = 57600.0 / 10.0;
+  for (const Backup& b : backups()) {
+    Maintenance m;
+    counter->bytesRead = counter->bytesWritten = 0;
+    const Run r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("serial.bak"))); });
+    if (!r.ok) return false;
+    const qint64 bytes = counter->bytesRead + counter->bytesWritten;
+    const double wire = bytes / kBytesPerSecond;
+    std::printf("serial %s at 57600 baud: %lld bytes both ways, wire %.2f s, wall %.2f s, ratio %.3f (goal <= 1.3), "
+                "cpu share %.1f %%, retries %d\n",
+                b.name, static_cast<long long>(bytes), wire, r.wall, r.wall / wire, 100.0 * r.cpu / r.wall, r.retries);
+  }
+  CloseFtdiDevice();
+  linkState().makeFtdiDevice = nullptr;
+  return true;
+}
+
+bool benchMidi(const QTemporaryDir& dir, int frames) {
+  qputenv("ZARVOX_MIDI_API", "jack");
+  bool ok = false;
+  {
+    zarvox::test::JackServer jack(frames);  // 48 kHz
+    zarvox::test::SimProcess sim({QStringLiteral("--midi")});
+    BenchChooser chooser(false);
+    if (jack.started() && sim.started() && ConnectDevice(chooser)) {
+      const double period = frames / 48000.0;
+      ok = true;
+      for (const Backup& b : backups()) {
+        Maintenance m;
+        const Run r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("midi.bak"))); });
+        if (!r.ok) {
+          ok = false;
+          break;
+        }
+        std::printf("MIDI %s over JACK (%d frames at 48 kHz): %d round trips, wall %.2f s, %.3f ms each; ratio to two "
+                    "periods each (%.3f ms) %.2f (goal <= 1.3), cpu share %.1f %%, retries %d\n",
+                    b.name, frames, b.trips, r.wall, 1e3 * r.wall / b.trips, 2e3 * period, r.wall / (b.trips * 2 * period),
+                    100.0 * r.cpu / r.wall, r.retries);
+      }
+    }
+    CloseMidiPorts();
+    MidiInputPorts().Release();
+    MidiOutputPorts().Release();
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int frames = argc > 1 ? std::max(16, atoi(argv[1])) : 64;
+  QTemporaryDir dir;
+  if (!benchSerial(dir)) {
+    std::fprintf(stderr, "backup_bench: the serial backups failed\n");
+    return 1;
+  }
+  if (!benchMidi(dir, frames)) {
+    std::fprintf(stderr, "backup_bench: no JACK server, simulator or MIDI link, or a backup failed\n");
+    return 1;
+  }
+  return 0;
+}
