@@ -69,6 +69,12 @@ bool MemoryChip::closeDevice() {
 }
 
 bool MemoryChip::waitForData(int ms) {
+  // The program's next full wait after the one that ended in vain finds the held bytes; a
+  // short retry within the same time-out (a millisecond left over) does not.
+  if (heldArmedMs_ > 0 && ms >= heldArmedMs_ / 2) {
+    queue(std::exchange(held_, {}));
+    heldArmedMs_ = 0;
+  }
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   if (waitingNow() > 0) return true;
   auto wake = until;
@@ -77,7 +83,7 @@ bool MemoryChip::waitForData(int ms) {
   if (waitingNow() > 0) return true;
   if (ms > 0) {
     ++waitsInVain_;
-    queue(std::exchange(held_, {}));
+    if (!held_.isEmpty() && heldArmedMs_ == 0) heldArmedMs_ = ms;
   }
   return false;
 }

@@ -19,8 +19,9 @@ public:
   explicit MemoryChip(int devices = 1);
 
   void queue(const QByteArray& bytes, int afterMs = 0);
-  // Bytes that arrive only once the program has waited for data in vain: a gap on the
-  // wire as long as the program's time-out, whatever the machine's speed.
+  // Bytes that arrive only once the program has waited for data in vain, at its next
+  // full wait: a gap on the wire as long as the program's time-out, whatever the
+  // machine's speed.
   void queueAfterAWait(const QByteArray& bytes) { held_ += bytes; }
   // Waits for data (of more than 0 ms) that ended without any.
   int waitsInVain() const { return waitsInVain_; }
@@ -57,6 +58,8 @@ private:
   QByteArray written_;
   QByteArray held_;
   int waitsInVain_ = 0;
+  // The length of the wait that ended in vain while bytes were held; 0: none yet.
+  int heldArmedMs_ = 0;
   Responder responder_;
   int devices_;
   int baud_ = 0;

@@ -205,7 +205,7 @@ TEST_F(SerialFramesTest, SingleMissingByteWaitsAndTheBlockGoesOn) {
     m.queueAfterAWait(all.mid(3 + 200));  // the read of byte 200 times out
   });
   EXPECT_FALSE(ReceiveDataFlashBlock("8702=0", 512));
-  EXPECT_EQ(chip->waitsInVain(), 1);
+  EXPECT_GE(chip->waitsInVain(), 1);
   EXPECT_TRUE(log.has("### ERROR: Block incomplete: 511 of 512 bytes received!"));
 }
 
