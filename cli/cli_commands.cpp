@@ -19,7 +19,6 @@
 
 #include <QSaveFile>
 #include <cstdio>
-#include <set>
 
 using namespace zarvox;
 
@@ -103,16 +102,17 @@ int runValues(const QStringList& args, const QString&) {
   int first = 0, count = 0;
   if (!toInt(args[0], first, 0, 16383) || !toInt(args[1], count, 1, 16384 - first))
     return cliFail(QStringLiteral("values needs a first parameter number and a count"));
-  std::set<int> seen;
-  SetParamReceivedHandler([&seen, first, count](int32_t p, int32_t v) {
+  SetParamReceivedHandler([first, count](int32_t p, int32_t v) {
     if (p < first || p >= first + count) return;
-    seen.insert(p);
     printLine(QStringLiteral("%1=%2").arg(p).arg(v));
   });
   constexpr int kChunk = 128;
-  for (int at = first; at < first + count; at += kChunk) ReadParamBlock(at, std::min(kChunk, first + count - at));
+  // What a read reports as arrived, not what was printed: a frame that failed its sum
+  // printed values too.
+  int arrived = 0;
+  for (int at = first; at < first + count; at += kChunk) arrived += ReadParamBlock(at, std::min(kChunk, first + count - at));
   SetParamReceivedHandler({});
-  if (int(seen.size()) < count) return cliFail(QStringLiteral("%1 of %2 values arrived").arg(seen.size()).arg(count));
+  if (arrived < count) return cliFail(QStringLiteral("%1 of %2 values arrived").arg(arrived).arg(count));
   return kExitOk;
 }
 

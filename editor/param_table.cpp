@@ -78,12 +78,15 @@ bool ParamTable::setDescriptionLines(const QStringList& lines, const QString& pa
   const int rowTotal = grid_.rowCount();
 
   int largest = kFirstIndexedCeiling;
+  // Apart from "no number" (headings, "#" lines), so that a written -1 is still seen.
+  constexpr int kNoNumber = std::numeric_limits<int>::min();
   for (int r = 0; r < rowTotal; ++r) {
-    const int n = cellInt(ColNumber, r, -1);
-    if (n > kMaxIndexedParam) {
+    const int n = cellInt(ColNumber, r, kNoNumber);
+    if (n > kMaxIndexedParam || (n < 0 && n != kNoNumber)) {
       LogLine(QStringLiteral("### WARNING: ") + path + QStringLiteral(" line ") + QString::number(r + 1) +
-              QStringLiteral(": parameter number ") + QString::number(n) + QStringLiteral(" is above ") +
-              QString::number(kMaxIndexedParam) + QStringLiteral(", the module cannot have it; its values are not received"));
+              QStringLiteral(": parameter number ") + QString::number(n) +
+              (n < 0 ? QStringLiteral(" is below 0") : QStringLiteral(" is above ") + QString::number(kMaxIndexedParam)) +
+              QStringLiteral(", the module cannot have it; its values are not received"));
       continue;
     }
     largest = std::max(largest, n);

@@ -144,7 +144,9 @@ int ReadParamBlock(int first, int count) {
     count = available;
   }
   ParamReadWatch watch(first, count);
-  if (s.FtdiOpen) ReadValueFrame(first, count);
+  // A frame that failed every attempt has handed on values of a wrong checksum (a lost
+  // byte shifts them to other numbers): none of that read counts as arrived.
+  const bool serialFailed = s.FtdiOpen && !ReadValueFrame(first, count);
   if (s.MidiOpen) {
     SysExRequestGroup(first, count);
     awaitValues(watch, readTimeoutMs(count), true);
@@ -166,7 +168,7 @@ int ReadParamBlock(int first, int count) {
       noteRequestResult(watch.arrived() > before);
     }
   }
-  return watch.arrived();
+  return serialFailed ? 0 : watch.arrived();
 }
 
 bool ReadFlashBlock(int block) {

@@ -19,9 +19,12 @@ QString hexText(int32_t value, int minDigits) {
   return QStringLiteral("%1").arg(static_cast<uint32_t>(value), minDigits, 16, QLatin1Char('0')).toUpper();
 }
 
-QString query(const QString& command) {
+// Every board query has an answer, "ERR" included; an empty one means none came and
+// `answered` turns false.
+QString query(const QString& command, bool& answered) {
   QString reply;
   SendCmd(command, kQueryReplyMs, reply);
+  if (reply.trimmed().isEmpty()) answered = false;
   return reply;
 }
 
@@ -100,21 +103,35 @@ bool ReadBoardInfo(Maintenance& m) {
     return false;
   }
 
+  // The text replies carry no checksum: a reply that did not come, a number that does
+  // not read, or an identity that differs from the one just checked makes the whole
+  // reading untrustworthy.
+  bool answered = true;
+  const auto query = [&answered](const QString& command) { return ::zarvox::query(command, answered); };
+  const auto number = [&](const QString& command) {
+    const int32_t value = ParseLeadingInt(query(command));
+    if (value < 0) answered = false;
+    return value;
+  };
+  const QString identityFirmware = info.FirmwareVersionStr;
+  const QString identityOwner = info.UserName;
   const QString firmware = query(QStringLiteral("254?"));
+  if (firmware != identityFirmware) answered = false;
   fields.firmwareVersion = firmware;
   info.FirmwareVersionStr = firmware;
   info.FirmwareVersion = ParseLeadingFloat(firmware);
-  const FpgaDateCode fpga = fpgaDateCode(ParseLeadingInt(query(QStringLiteral("3?"))));
+  const FpgaDateCode fpga = fpgaDateCode(number(QStringLiteral("3?")));
   fields.fpgaVersion = fpga.text;
   info.FPGAversion = fpga.version;
-  info.FPGAserial = ParseLeadingInt(query(QStringLiteral("242?")));
+  info.FPGAserial = number(QStringLiteral("242?"));
   fields.serialNumber = QString::number(info.FPGAserial);
   info.HasShadowMem = !query(QStringLiteral("8529?")).contains(QLatin1String("ERR"));
-  const int32_t rawScanType = ParseLeadingInt(query(QStringLiteral("8500?")));
-  const int32_t rawScanVersion = ParseLeadingInt(query(QStringLiteral("8501?")));
+  const int32_t rawScanType = number(QStringLiteral("8500?"));
+  const int32_t rawScanVersion = number(QStringLiteral("8501?"));
   info.UserName = query(QStringLiteral("9990?"));
+  if (info.UserName != identityOwner) answered = false;
   const bool finalized = query(QStringLiteral("9940?")) != QLatin1String("0");
-  const DspVersion dsp = dspVersion(ParseLeadingInt(query(QStringLiteral("8204?"))));
+  const DspVersion dsp = dspVersion(number(QStringLiteral("8204?")));
   fields.dspVersion = dsp.text;
   info.DSPversion = dsp.version;
 
@@ -135,9 +152,14 @@ bool ReadBoardInfo(Maintenance& m) {
   m.addMessage(QStringLiteral("DSP Version: ") + fields.dspVersion);
   m.finalizedLamp = finalized;
   m.output().showFinalized(finalized);
+  if (!answered) {
+    // Fields of a query without an answer show defaults, not the board.
+    m.addMessage(QStringLiteral("ERROR: The module's board information did not come whole; read it again."));
+    LogLine(QStringLiteral("### ERROR: Board info incomplete: a query got no answer, no number or a different identity"));
+  }
   m.SetBusy(false);
   m.addMessage({});
-  return true;
+  return answered;
 }
 
 bool BtnRefreshInfoClick(Maintenance& m) {

@@ -24,6 +24,8 @@ public:
   // True once --silent-after bytes have gone out on any link, or while the module
   // reboots: nothing is sent or heard.
   bool silent() const;
+  // True once --unplug-after bytes have gone out: the link is to close for good.
+  bool unplugged() const { return silence_->unplugged(); }
   // Whether to refuse this valid read request with NAK.
   bool nakReadRequest();
   // Whether this reply frame gets a wrong checksum.

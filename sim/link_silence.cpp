@@ -1,20 +1,36 @@
 #include "link_silence.h"
 
+#include <algorithm>
+
 namespace zarvox::sim {
 
-bool LinkSilence::silent() const { return rebooting_ || (limit_ >= 0 && sent_ >= limit_); }
+bool LinkSilence::silent() const { return rebooting_ || (limit_ >= 0 && sent_ >= limit_) || unplugged(); }
+
+void LinkSilence::whenSent(std::int64_t count, std::function<void()> action) {
+  triggerAt_ = count;
+  trigger_ = std::move(action);
+}
 
 bool LinkSilence::take(std::int64_t count) {
+  const bool taken = takeCounted(count);
+  if (taken && triggerAt_ >= 0 && sent_ >= triggerAt_ && !triggered_.exchange(true)) trigger_();
+  return taken;
+}
+
+bool LinkSilence::takeCounted(std::int64_t count) {
   if (rebooting_) return false;
-  if (limit_ < 0) {
+  // An unplugged cable ends at the same count as a silence would.
+  std::int64_t limit = limit_;
+  if (unplugAt_ >= 0) limit = limit < 0 ? unplugAt_ : std::min(limit, unplugAt_);
+  if (limit < 0) {
     sent_ += count;
     return true;
   }
   std::int64_t sent = sent_;
   do {
-    if (sent >= limit_) return false;
-    if (sent + count > limit_) {
-      sent_ = limit_;
+    if (sent >= limit) return false;
+    if (sent + count > limit) {
+      sent_ = limit;
       return false;
     }
   } while (!sent_.compare_exchange_weak(sent, sent + count));

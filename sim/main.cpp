@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zarvox5-sim: %s\nTry --help.\n", parsed.message.toLocal8Bit().constData());
     return 2;
   }
-  const auto silence = std::make_shared<LinkSilence>(options.faults.silentAfter);
+  const auto silence = std::make_shared<LinkSilence>(options.faults.silentAfter, options.faults.unplugAfter);
   options.faults.silence = silence;
 
   const ActivityLog log(options.verbose);
@@ -133,6 +133,13 @@ int main(int argc, char** argv) {
     log.activity(QStringLiteral("serving MIDI ports \"%1\" on %2").arg(options.midi.portName, midi->serviceName()));
     midi->start();
   }
+  if (options.faults.rebootAfter >= 0)
+    silence->whenSent(options.faults.rebootAfter, [&reboot, &log, &silence] {
+      log.activity(QStringLiteral("restarting by itself (fault)"));
+      // No command to answer first: the module goes quiet at this byte.
+      silence->setRebooting(true);
+      reboot.request();
+    });
   reboot.start();
 
   const auto turnKnob = [&] {
@@ -182,6 +189,14 @@ int main(int argc, char** argv) {
           break;
       }
     }
+    if (midi && !midiGone && silence->unplugged()) {
+      // The serial side closes its terminal itself, at the byte that pulled the cable.
+      log.warning(QStringLiteral("MIDI ports removed for good (fault)"));
+      if (midi->closePorts()) printLine(QStringLiteral("midi: off"));
+      midi->stop();
+      midiGone = true;
+      if (!serial || serialGone) running = false;
+    }
     if (midi && !midiGone && midi->lost()) {
       // A module unplugged from a MIDI service that is gone; the cable may still serve.
       midi->stop();
@@ -208,6 +223,7 @@ int main(int argc, char** argv) {
   if (midi) midi->stop();
   if (serial) serial->stop();
   if (stateFile) stateFile->saveNow();
-  log.activity(QStringLiteral("stopped"));
+  // The fault campaign places --silent-after and its kin inside an exchange from this count.
+  log.activity(QStringLiteral("stopped after sending %1 bytes").arg(silence->sent()));
   return exitCode;
 }

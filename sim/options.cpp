@@ -24,6 +24,22 @@ std::optional<double> parseRate(const QString& text) {
   return value;
 }
 
+// A numeric option, read into `target` when it is set. `problem` holds the refusal,
+// e.g. "--ack-timeout takes milliseconds (1 or more)", when the text is no number
+// in low..high.
+template <typename T>
+bool readNumber(const QCommandLineParser& parser, const QCommandLineOption& option, std::uint64_t low,
+                std::uint64_t high, T& target, QString& problem, const QString& refusal, int base = 10) {
+  if (!parser.isSet(option)) return true;
+  const auto value = parseUnsigned(parser.value(option), base, high);
+  if (!value || *value < low) {
+    problem = QStringLiteral("--%1 %2").arg(option.names().first(), refusal);
+    return false;
+  }
+  target = static_cast<T>(*value);
+  return true;
+}
+
 // Hex digits as written, e.g. "15032024": the date must be a real DDMMYYYY.
 std::optional<std::uint32_t> parseFpgaDate(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{4})$"));
@@ -221,6 +237,18 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
                      "side the simulator then ends."),
       QStringLiteral("N"));
 
+  const QCommandLineOption unplugAfter(
+      QStringLiteral("unplug-after"),
+      QStringLiteral("After N bytes sent in total on all links, pull the cable: send nothing more, "
+                     "close the pseudo-terminal and remove its link (\"serial: off\"), remove the MIDI "
+                     "ports for good (\"midi: off\"). The simulator ends when no link is left."),
+      QStringLiteral("N"));
+  const QCommandLineOption rebootAfter(
+      QStringLiteral("reboot-after"),
+      QStringLiteral("After N bytes sent in total on all links, restart by itself as after RST=1, away "
+                     "for --reboot-ms (up to 600000: a reboot that does not end within a run)."),
+      QStringLiteral("N"));
+
   const QCommandLineOption corruptStoredBlock(
       QStringLiteral("corrupt-stored-block"),
       QStringLiteral("Alter one byte of what an upload stores in flash block N (4096-byte blocks, "
@@ -244,7 +272,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
                      refuse, seed, dropRate, corruptRate,
                      nakRate, nakFirst, corruptFirstFrames, silentAfter, dropFirstReplies,
                      dropAckRate, corruptFirstUploads, stallUploadAfter, stallUploadMs,
-                     loseLinkAfter, corruptStoredBlock, corruptStoredTimes, failBlockRead});
+                     loseLinkAfter, unplugAfter, rebootAfter, corruptStoredBlock, corruptStoredTimes,
+                     failBlockRead});
 
   ParseResult result;
   const auto fail = [&result](const QString& message) {
@@ -282,11 +311,10 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   } else if (const auto choice = parseMidiApi(QString::fromLocal8Bit(apiFromEnvironment))) {
     options.midi.api = *choice;
   }
-  if (parser.isSet(rebootMs)) {
-    const auto ms = parseUnsigned(parser.value(rebootMs), 10, 600000);
-    if (!ms) return fail(QStringLiteral("--reboot-ms takes milliseconds"));
-    options.rebootMs = static_cast<int>(*ms);
-  }
+  QString problem;
+  const QString milliseconds = QStringLiteral("takes milliseconds");
+  const QString someMilliseconds = QStringLiteral("takes milliseconds (1 or more)");
+  if (!readNumber(parser, rebootMs, 0, 600000, options.rebootMs, problem, milliseconds)) return fail(problem);
 
   if (parser.isSet(baud)) {
     const auto rate = parseUnsigned(parser.value(baud), 10, 1000000);
@@ -295,22 +323,10 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     options.baud = static_cast<int>(*rate);
   }
   options.statePath = parser.value(state);
-  if (parser.isSet(knobEvery)) {
-    const auto ms = parseUnsigned(parser.value(knobEvery), 10, 3600000);
-    if (!ms || *ms == 0) return fail(QStringLiteral("--knob-every takes milliseconds (1 or more)"));
-    options.knobEveryMs = static_cast<int>(*ms);
-  }
-  if (parser.isSet(ackTimeout)) {
-    const auto ms = parseUnsigned(parser.value(ackTimeout), 10, 600000);
-    if (!ms || *ms == 0) return fail(QStringLiteral("--ack-timeout takes milliseconds (1 or more)"));
-    options.ackTimeoutMs = static_cast<int>(*ms);
-  }
-  if (parser.isSet(receiveTimeout)) {
-    const auto ms = parseUnsigned(parser.value(receiveTimeout), 10, 600000);
-    if (!ms || *ms == 0)
-      return fail(QStringLiteral("--receive-timeout takes milliseconds (1 or more)"));
-    options.receiveTimeoutMs = static_cast<int>(*ms);
-  }
+  if (!readNumber(parser, knobEvery, 1, 3600000, options.knobEveryMs, problem, someMilliseconds) ||
+      !readNumber(parser, ackTimeout, 1, 600000, options.ackTimeoutMs, problem, someMilliseconds) ||
+      !readNumber(parser, receiveTimeout, 1, 600000, options.receiveTimeoutMs, problem, someMilliseconds))
+    return fail(problem);
   options.verbose = parser.isSet(verbose);
 
   BoardIdentity& id = options.identity;
@@ -331,29 +347,16 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     if (!date) return fail(QStringLiteral("--fpga-date takes a date as DDMMYYYY, e.g. 15032024"));
     id.fpgaDate = *date;
   }
-  if (parser.isSet(serialNumber)) {
-    const auto number = parseUnsigned(parser.value(serialNumber), 10, 0xFFFFFFFFULL);
-    if (!number) return fail(QStringLiteral("--serial-number takes a decimal number"));
-    id.serialNumber = static_cast<std::uint32_t>(*number);
-  }
+  if (!readNumber(parser, serialNumber, 0, 0xFFFFFFFFULL, id.serialNumber, problem,
+                  QStringLiteral("takes a decimal number")))
+    return fail(problem);
   id.shadowFlash = !parser.isSet(noShadow);
-  if (parser.isSet(scanType)) {
-    const auto type = parseUnsigned(parser.value(scanType), 16, 0xFF);
-    if (!type || *type < 0x50 || *type > 0x53)
-      return fail(QStringLiteral("--scan-type takes hex 50..53"));
-    id.scanType = static_cast<std::uint8_t>(*type);
-  }
-  if (parser.isSet(scanVersion)) {
-    const auto version = parseUnsigned(parser.value(scanVersion), 16, 0xFF);
-    if (!version) return fail(QStringLiteral("--scan-version takes hex 00..FF"));
-    id.scanVersion = static_cast<std::uint8_t>(*version);
-  }
+  if (!readNumber(parser, scanType, 0x50, 0x53, id.scanType, problem, QStringLiteral("takes hex 50..53"), 16) ||
+      !readNumber(parser, scanVersion, 0, 0xFF, id.scanVersion, problem, QStringLiteral("takes hex 00..FF"), 16))
+    return fail(problem);
   id.finalized = parser.isSet(finalized);
-  if (parser.isSet(dspVersion)) {
-    const auto version = parseUnsigned(parser.value(dspVersion), 16, 0xFFFF);
-    if (!version) return fail(QStringLiteral("--dsp-version takes hex 0000..FFFF"));
-    id.dspVersion = static_cast<std::uint16_t>(*version);
-  }
+  if (!readNumber(parser, dspVersion, 0, 0xFFFF, id.dspVersion, problem, QStringLiteral("takes hex 0000..FFFF"), 16))
+    return fail(problem);
 
   if (parser.isSet(activatedFirmware)) {
     static const QRegularExpression versionForm(QStringLiteral("^[0-9]+\\.[0-9]+$"));
@@ -361,11 +364,7 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       return fail(QStringLiteral("--activated-firmware takes a version such as 5.60"));
     options.activatedFirmware = parser.value(activatedFirmware);
   }
-  if (parser.isSet(dspUpdateMs)) {
-    const auto ms = parseUnsigned(parser.value(dspUpdateMs), 10, 600000);
-    if (!ms) return fail(QStringLiteral("--dsp-update-ms takes milliseconds"));
-    options.dspUpdateMs = static_cast<int>(*ms);
-  }
+  if (!readNumber(parser, dspUpdateMs, 0, 600000, options.dspUpdateMs, problem, milliseconds)) return fail(problem);
   for (const QString& name : parser.values(refuse)) {
     static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
     if (!nameForm.match(name).hasMatch()) return fail(QStringLiteral("--refuse takes a command name such as 8520"));
@@ -373,11 +372,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   }
 
   FaultOptions& faults = options.faults;
-  if (parser.isSet(seed)) {
-    const auto value = parseUnsigned(parser.value(seed), 10, ~std::uint64_t{0});
-    if (!value) return fail(QStringLiteral("--seed takes a decimal number"));
-    faults.seed = *value;
-  }
+  if (!readNumber(parser, seed, 0, ~std::uint64_t{0}, faults.seed, problem, QStringLiteral("takes a decimal number")))
+    return fail(problem);
   const std::pair<const QCommandLineOption*, double*> rates[] = {
       {&dropRate, &faults.dropRate},
       {&corruptRate, &faults.corruptRate},
@@ -394,51 +390,34 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       {&corruptFirstFrames, &faults.corruptFirstFrames},
       {&dropFirstReplies, &faults.dropFirstReplies},
       {&corruptFirstUploads, &faults.corruptFirstUploads}};
-  for (const auto& [option, target] : counts) {
-    if (!parser.isSet(*option)) continue;
-    const auto count = parseUnsigned(parser.value(*option), 10, 1000000000);
-    if (!count) return fail(QStringLiteral("--%1 takes a count").arg(option->names().first()));
-    *target = static_cast<int>(*count);
-  }
-  if (parser.isSet(silentAfter)) {
-    const auto count = parseUnsigned(parser.value(silentAfter), 10, INT64_MAX);
-    if (!count) return fail(QStringLiteral("--silent-after takes a byte count"));
-    faults.silentAfter = static_cast<std::int64_t>(*count);
-  }
-  const std::pair<const QCommandLineOption*, std::int64_t*> uploadCounts[] = {
-      {&stallUploadAfter, &faults.stallUploadAfter}, {&loseLinkAfter, &faults.loseLinkAfter}};
-  for (const auto& [option, target] : uploadCounts) {
-    if (!parser.isSet(*option)) continue;
-    const auto count = parseUnsigned(parser.value(*option), 10, INT64_MAX);
-    if (!count || *count == 0)
-      return fail(QStringLiteral("--%1 takes a byte count (1 or more)").arg(option->names().first()));
-    *target = static_cast<std::int64_t>(*count);
-  }
-  if (parser.isSet(stallUploadMs)) {
-    if (!parser.isSet(stallUploadAfter))
-      return fail(QStringLiteral("--stall-upload-ms goes with --stall-upload-after"));
-    const auto ms = parseUnsigned(parser.value(stallUploadMs), 10, 600000);
-    if (!ms || *ms == 0) return fail(QStringLiteral("--stall-upload-ms takes milliseconds (1 or more)"));
-    faults.stallUploadMs = static_cast<int>(*ms);
-  }
+  for (const auto& [option, target] : counts)
+    if (!readNumber(parser, *option, 0, 1000000000, *target, problem, QStringLiteral("takes a count")))
+      return fail(problem);
+  if (!readNumber(parser, silentAfter, 0, INT64_MAX, faults.silentAfter, problem, QStringLiteral("takes a byte count")))
+    return fail(problem);
+  const std::pair<const QCommandLineOption*, std::int64_t*> byteCounts[] = {
+      {&stallUploadAfter, &faults.stallUploadAfter},
+      {&loseLinkAfter, &faults.loseLinkAfter},
+      {&unplugAfter, &faults.unplugAfter},
+      {&rebootAfter, &faults.rebootAfter}};
+  for (const auto& [option, target] : byteCounts)
+    if (!readNumber(parser, *option, 1, INT64_MAX, *target, problem, QStringLiteral("takes a byte count (1 or more)")))
+      return fail(problem);
+  if (parser.isSet(stallUploadMs) && !parser.isSet(stallUploadAfter))
+    return fail(QStringLiteral("--stall-upload-ms goes with --stall-upload-after"));
+  if (!readNumber(parser, stallUploadMs, 1, 600000, faults.stallUploadMs, problem, someMilliseconds))
+    return fail(problem);
 
-  if (parser.isSet(corruptStoredBlock)) {
-    const auto block = parseUnsigned(parser.value(corruptStoredBlock), 10, 1023);
-    if (!block) return fail(QStringLiteral("--corrupt-stored-block takes a flash block 0..1023"));
-    faults.corruptStoredBlock = static_cast<int>(*block);
-  }
-  if (parser.isSet(failBlockRead)) {
-    const auto block = parseUnsigned(parser.value(failBlockRead), 10, 1023);
-    if (!block) return fail(QStringLiteral("--fail-block-read takes a flash block 0..1023"));
-    faults.failReadBlock = static_cast<int>(*block);
-  }
-  if (parser.isSet(corruptStoredTimes)) {
-    if (!parser.isSet(corruptStoredBlock))
-      return fail(QStringLiteral("--corrupt-stored-times goes with --corrupt-stored-block"));
-    const auto times = parseUnsigned(parser.value(corruptStoredTimes), 10, 1000000000);
-    if (!times || *times == 0) return fail(QStringLiteral("--corrupt-stored-times takes a count (1 or more)"));
-    faults.corruptStoredTimes = static_cast<int>(*times);
-  }
+  if (!readNumber(parser, corruptStoredBlock, 0, 1023, faults.corruptStoredBlock, problem,
+                  QStringLiteral("takes a flash block 0..1023")))
+    return fail(problem);
+  if (!readNumber(parser, failBlockRead, 0, 1023, faults.failReadBlock, problem, QStringLiteral("takes a flash block 0..1023")))
+    return fail(problem);
+  if (parser.isSet(corruptStoredTimes) && !parser.isSet(corruptStoredBlock))
+    return fail(QStringLiteral("--corrupt-stored-times goes with --corrupt-stored-block"));
+  if (!readNumber(parser, corruptStoredTimes, 1, 1000000000, faults.corruptStoredTimes, problem,
+                  QStringLiteral("takes a count (1 or more)")))
+    return fail(problem);
 
   result.action = ParseResult::Action::Run;
   return result;

@@ -36,6 +36,11 @@ struct FaultOptions {
   // After this many upload data bytes received in total (negative: never), the serial
   // link closes as if the cable were pulled.
   std::int64_t loseLinkAfter = -1;
+  // After this many bytes sent in total (negative: never), every link goes for good
+  // (the pty closes, the MIDI ports are removed), as a pulled cable.
+  std::int64_t unplugAfter = -1;
+  // After this many bytes sent in total (negative: never), the module restarts by itself.
+  std::int64_t rebootAfter = -1;
   // Flash write block (negative: none) whose first corruptStoredTimes stores keep one
   // byte altered, over either link.
   int corruptStoredBlock = -1;

@@ -381,7 +381,7 @@ bool SerialSide::receiveUploadData(std::chrono::milliseconds timeout) {
     upload_.put(index, *byte);
     switch (faults_.afterUploadByte()) {
       case FaultInjector::UploadFault::LoseLink:
-        loseLink();
+        loseLink(QStringLiteral("serial link closed in the middle of an upload block (fault)"));
         return false;
       case FaultInjector::UploadFault::Stall:
         log_.activity(QStringLiteral("upload stalls after byte %1 (fault)").arg(index));
@@ -446,8 +446,8 @@ void SerialSide::ignoreInputFor(std::chrono::milliseconds duration) {
   while (!stopping_ && waitForInput(until) != WaitResult::TimedOut) received_.clear();
 }
 
-void SerialSide::loseLink() {
-  log_.warning(QStringLiteral("serial link closed in the middle of an upload block (fault)"));
+void SerialSide::loseLink(const QString& why) {
+  log_.warning(why);
   link_.close();
   lost_ = true;
   stopping_ = true;
@@ -484,6 +484,10 @@ bool SerialSide::send(const std::vector<std::uint8_t>& bytes, WhenFull whenFull)
     for (; next < end; ++next)
       if (const auto byte = faults_.onSend(bytes[next])) wire.push_back(*byte);
     if (!writeAll(wire.data(), wire.size(), whenFull)) return false;
+    if (faults_.unplugged()) {
+      loseLink(QStringLiteral("serial link closed after the byte count of --unplug-after (fault)"));
+      return false;
+    }
   }
   return true;
 }

@@ -78,7 +78,8 @@ private:
   std::optional<std::uint8_t> nextByte(std::chrono::milliseconds timeout);
   bool takeExpected(std::uint8_t expected, std::chrono::milliseconds timeout);
   void ignoreInputFor(std::chrono::milliseconds duration);
-  void loseLink();
+  // Closes the terminal as a pulled cable; the thread ends.
+  void loseLink(const QString& why);
   void sendPending();
   // Answers wait (a while) for a program that reads slowly; news is dropped at once
   // when the terminal is full, as a cable with no one listening loses it.

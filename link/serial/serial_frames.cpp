@@ -19,6 +19,8 @@ constexpr int kAckEvery = 128;
 // After this many block bytes in a row fail to come, the module has stopped: the rest
 // of the block counts as missing without waiting 100 ms for every byte of it.
 constexpr int kMaxMissingInRow = 10;
+// The most values one frame carries.
+constexpr int kMaxFrameValues = 256;
 constexpr int kMaxDrainMs = 2000;
 // About eight bytes' time at 57600 baud.
 constexpr auto kGatherTime = std::chrono::microseconds(1400);
@@ -92,8 +94,9 @@ bool ReceiveValues(int count, int first, uint8_t sum) {
   return ReadByte(kHeaderByteMs, check) && check == sum;
 }
 
-bool ReadValueFrame(int first, int count) {
-  if (!linkState().FtdiOpen) return false;
+namespace {
+
+bool readOneValueFrame(int first, int count) {
   auto* dev = linkState().FtdiDevice.get();
   bool result = false;
   for (int attempt = 0; attempt < 4 && !result; ++attempt) {
@@ -111,6 +114,20 @@ bool ReadValueFrame(int first, int count) {
   }
   if (!result) LogLine(QStringLiteral("### ERROR: Retry count exceeded!"));
   return result;
+}
+
+}  // namespace
+
+bool ReadValueFrame(int first, int count) {
+  if (!linkState().FtdiOpen) return false;
+  // The count byte carries 1 to 255, and 0 for 256: anything else would ask for another count.
+  if (count < 1) {
+    LogLine(QStringLiteral("### ERROR: read of %1 values from #%2 not asked").arg(count).arg(first));
+    return false;
+  }
+  for (int at = 0; at < count; at += kMaxFrameValues)
+    if (!readOneValueFrame(first + at, std::min(kMaxFrameValues, count - at))) return false;
+  return true;
 }
 
 bool ReceiveDataFlashBlock(const QString& command, int n) {

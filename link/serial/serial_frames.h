@@ -28,7 +28,8 @@ bool AwaitAck(int timeoutMs);
 FrameHeader AwaitReplyFrame();
 // Hands each value to OnParamReceived as it arrives; true when the checksum matched.
 bool ReceiveValues(int count, int first, uint8_t sum);
-// Asks for `count` values from `first` with up to four attempts.
+// Asks for `count` values from `first` with up to four attempts per frame; more than 256
+// go as several frames, and the first frame that fails ends the read.
 bool ReadValueFrame(int first, int count);
 // Sends the command line and takes an ACK-paced block of n bytes into BlockReceiveBuffer.
 bool ReceiveDataFlashBlock(const QString& command, int n);

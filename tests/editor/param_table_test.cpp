@@ -112,9 +112,10 @@ TEST(ParamTableTest, IndexPointsToTheLastRowOfEachNumber) {
   EXPECT_EQ(table.rowOfParam(2000000000), -1);
   EXPECT_EQ(std::count(table.ParamRowIndex().begin(), table.ParamRowIndex().end(), -1),
             int(table.ParamRowIndex().size()) - 2);
-  ASSERT_EQ(log.lines.size(), 1);
+  ASSERT_EQ(log.lines.size(), 2);
   EXPECT_TRUE(log.lines[0].startsWith("### WARNING: "));
-  EXPECT_TRUE(log.lines[0].contains("desc.zarvox line 7: parameter number 2000000000 is above 16383"));
+  EXPECT_TRUE(log.lines[0].contains("desc.zarvox line 5: parameter number -5 is below 0"));
+  EXPECT_TRUE(log.lines[1].contains("desc.zarvox line 7: parameter number 2000000000 is above 16383"));
 }
 
 TEST(ParamTableTest, HeadingRowNumberIsNeverARow) {

@@ -152,6 +152,29 @@ TEST_F(CommandLayerTest, ReadParamBlockAsksOnlyForNumbersTheModuleHas) {
   }
 }
 
+TEST_F(CommandLayerTest, ReadParamBlockOverSerialCountsNoValueOfAFrameThatNeverPassedItsSum) {
+  // Answers each six-byte read request with ACK and a reply frame whose sum is off by
+  // `sumDelta`: a lost byte shifts values to other numbers and only the sum tells.
+  const auto answer = [this](int sumDelta) {
+    chip->setResponder([sumDelta](MemoryChip& m, const QByteArray& w) {
+      if (w.size() != 1 || m.written().size() % 6 != 0) return;
+      const QByteArray req = m.written().right(6);
+      QByteArray f = QByteArray("\x1b\x02", 2) + req.mid(2, 3) + QByteArray(uint8_t(req[4]), '\x07');
+      uint8_t sum = 0;
+      for (char c : f) sum = uint8_t(sum + uint8_t(c));
+      m.queue(QByteArray("\x06") + f + char(uint8_t(sum + sumDelta)));
+    });
+  };
+  for (const int sumDelta : {1, 0}) {
+    SCOPED_TRACE(sumDelta);
+    values.values.clear();
+    answer(sumDelta);
+    EXPECT_EQ(ReadParamBlock(1000, 16), sumDelta == 0 ? 16 : 0);
+    // The values were handed on all the same, as they arrived.
+    EXPECT_EQ(values.values.size(), size_t(sumDelta == 0 ? 16 : 4 * 16));
+  }
+}
+
 TEST_F(CommandLayerTest, VerifyLinkAcceptsAModuleThatOnlyAnswersThePrompt) {
   actAsModule(*chip, [](const QByteArray&) { return QByteArray("who?\r\n>"); });
   EXPECT_TRUE(VerifyLink(3));

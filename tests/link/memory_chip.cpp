@@ -1,6 +1,7 @@
 #include "tests/link/memory_chip.h"
 
 #include <thread>
+#include <utility>
 
 namespace zarvox::test {
 
@@ -68,12 +69,23 @@ bool MemoryChip::closeDevice() {
 }
 
 bool MemoryChip::waitForData(int ms) {
+  // The program's next full wait after the one that ended in vain finds the held bytes; a
+  // short retry within the same time-out (a millisecond left over) does not.
+  if (heldArmedMs_ > 0 && ms >= heldArmedMs_ / 2) {
+    queue(std::exchange(held_, {}));
+    heldArmedMs_ = 0;
+  }
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   if (waitingNow() > 0) return true;
   auto wake = until;
   if (!rx_.empty() && rx_.front().at < wake) wake = rx_.front().at;
   std::this_thread::sleep_until(wake);
-  return waitingNow() > 0;
+  if (waitingNow() > 0) return true;
+  if (ms > 0) {
+    ++waitsInVain_;
+    if (!held_.isEmpty() && heldArmedMs_ == 0) heldArmedMs_ = ms;
+  }
+  return false;
 }
 
 }  // namespace zarvox::test

@@ -19,6 +19,12 @@ public:
   explicit MemoryChip(int devices = 1);
 
   void queue(const QByteArray& bytes, int afterMs = 0);
+  // Bytes that arrive only once the program has waited for data in vain, at its next
+  // full wait: a gap on the wire as long as the program's time-out, whatever the
+  // machine's speed.
+  void queueAfterAWait(const QByteArray& bytes) { held_ += bytes; }
+  // Waits for data (of more than 0 ms) that ended without any.
+  int waitsInVain() const { return waitsInVain_; }
   void setResponder(Responder r) { responder_ = std::move(r); }
   QByteArray written() const { return written_; }
   void clearWritten() { written_.clear(); }
@@ -50,6 +56,10 @@ private:
   std::vector<ftdiDeviceNode> nodes_;
   std::deque<Pending> rx_;
   QByteArray written_;
+  QByteArray held_;
+  int waitsInVain_ = 0;
+  // The length of the wait that ended in vain while bytes were held; 0: none yet.
+  int heldArmedMs_ = 0;
   Responder responder_;
   int devices_;
   int baud_ = 0;

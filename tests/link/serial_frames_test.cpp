@@ -77,6 +77,35 @@ TEST_F(SerialFramesTest, CountZeroMeansTwoHundredFiftySixValues) {
   EXPECT_EQ(values.values.back().first, 1511);
 }
 
+TEST_F(SerialFramesTest, CountsPastOneFrameGoInRunsAndZeroIsNotAsked) {
+  struct Case {
+    int first;
+    int count;
+    std::vector<std::pair<int, int>> requests;  // first, count of each frame asked
+  };
+  const Case cases[] = {{1000, 300, {{1000, 256}, {1256, 44}}},
+                        {1000, 512, {{1000, 256}, {1256, 256}}},
+                        {2000, 257, {{2000, 256}, {2256, 1}}},
+                        {1000, 0, {}},
+                        {1000, -5, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " values from #" << c.first);
+    chip->clearWritten();
+    values.values.clear();
+    log.lines.clear();
+    answerRequests();
+    EXPECT_EQ(ReadValueFrame(c.first, c.count), c.count > 0);
+    std::vector<std::pair<int, int>> asked;
+    const QByteArray w = chip->written();
+    for (qsizetype at = 0; at + 6 <= w.size(); at += 6)
+      asked.emplace_back(uint8_t(w[at + 2]) | (uint8_t(w[at + 3]) << 8), uint8_t(w[at + 4]) == 0 ? 256 : uint8_t(w[at + 4]));
+    EXPECT_EQ(asked, c.requests);
+    EXPECT_EQ(values.values.size(), size_t(std::max(c.count, 0)));
+    if (c.count > 0) EXPECT_EQ(values.values.back().first, c.first + c.count - 1);
+    EXPECT_EQ(log.has(QStringLiteral("### ERROR: read of %1 values from #%2 not asked").arg(c.count).arg(c.first)), c.count < 1);
+  }
+}
+
 TEST_F(SerialFramesTest, FrameWhoseEscapeIsTheTenthByteReadIsAccepted) {
   answerRequests(0, 0, QByteArray(9, 'z'));
   EXPECT_TRUE(ReadValueFrame(1000, 4));
@@ -159,10 +188,9 @@ TEST_F(SerialFramesTest, ModuleStoppingInTheMiddleOfABlockEndsSoonAndFails) {
   chip->setResponder([&](MemoryChip& m, const QByteArray& w) {
     if (w.endsWith('\r')) m.queue(block(data).left(3 + 1000));
   });
-  QElapsedTimer t;
-  t.start();
   EXPECT_FALSE(ReceiveDataFlashBlock("8701=0", 4096));
-  EXPECT_LT(t.elapsed(), 3000);
+  // A few missing bytes in a row end the block, not a time-out for each of the 3096.
+  EXPECT_LT(chip->waitsInVain(), 20);
   EXPECT_TRUE(log.has("### ERROR: Block incomplete: 1000 of 4096 bytes received!"));
   EXPECT_TRUE(log.has("### ERROR: Checksum failed!"));
 }
@@ -174,9 +202,10 @@ TEST_F(SerialFramesTest, SingleMissingByteWaitsAndTheBlockGoesOn) {
     if (!w.endsWith('\r')) return;
     const QByteArray all = block(data);
     m.queue(all.left(3 + 200));
-    m.queue(all.mid(3 + 200), 150);  // one 100 ms read of byte 200 times out
+    m.queueAfterAWait(all.mid(3 + 200));  // the read of byte 200 times out
   });
   EXPECT_FALSE(ReceiveDataFlashBlock("8702=0", 512));
+  EXPECT_GE(chip->waitsInVain(), 1);
   EXPECT_TRUE(log.has("### ERROR: Block incomplete: 511 of 512 bytes received!"));
 }
 

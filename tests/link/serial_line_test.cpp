@@ -98,10 +98,9 @@ TEST_F(SerialLineTest, SyncPromptFailsAfterSixteenOtherBytesEvenIfThePromptFollo
 
 TEST_F(SerialLineTest, SyncPromptEndsWhenTheModuleFloodsTheLine) {
   for (int i = 0; i < 400; ++i) chip->queue(QByteArray(8, 'x'), i * 10);
-  QElapsedTimer t;
-  t.start();
   EXPECT_FALSE(SyncPrompt());
-  EXPECT_LT(t.elapsed(), 3500);
+  // It gave up while the flood still came, rather than reading it to its end.
+  EXPECT_FALSE(chip->remaining().isEmpty());
 }
 
 TEST_F(SerialLineTest, ReadByteWithZeroTimeoutStillTakesAWaitingByte) {

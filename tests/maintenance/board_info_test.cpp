@@ -9,6 +9,8 @@
 #include "tests/maintenance/panel_recorder.h"
 #include "tests/support/sim_process.h"
 
+#include <map>
+
 using namespace zarvox;
 using namespace zarvox::test;
 
@@ -160,4 +162,61 @@ TEST_F(BoardInfoFailureTest, AModuleThatNeverNamesItsOwnerFailsAfterFourIdentity
   EXPECT_EQ(ownerQueries, 4);
   EXPECT_TRUE(out.messages.contains("ERROR: ReSync failed!"));
   EXPECT_EQ(m.BoardInfo.UserName, "nobody");  // the last raw reply stays
+}
+
+TEST_F(BoardInfoFailureTest, AReplyMissingUnreadableOrChangedAfterTheIdentityFailsTheReading) {
+  // A good board's replies; each case spoils the one to a single query after the identity
+  // check, as a line losing or flipping bytes does. Each used to end in "success".
+  const std::map<QByteArray, QByteArray> good = {
+      {"254?", "5.52 Zarvox.5"}, {"9990?", "OWNER Studio"}, {"3?", "352329764"}, {"242?", "12345"},
+      {"8529?", "1"},           {"8500?", "80"},            {"8501?", "18"},     {"9940?", "0"},
+      {"8204?", "274"}};
+  struct Case {
+    const char* query;
+    QByteArray reply;  // empty: no reply at all, the prompt never comes
+  };
+  const Case cases[] = {{"242?", ""}, {"242?", "1x345"}, {"8204?", ""}, {"254?", "552 Zarvox.5"}, {"9990?", "OWNER tudio"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.query << " -> \"" << c.reply.toStdString() << '"');
+    std::map<QByteArray, int> asked;
+    chip->setResponder([&, line = QByteArray()](MemoryChip& m, const QByteArray& w) mutable {
+      for (char ch : w) {
+        if (ch != '\r') {
+          line += ch;
+          continue;
+        }
+        // The link check asks 254? and the identity check 254? and 9990? first; the spoilt
+        // answer is the one after those.
+        const bool spoil = line == c.query && ++asked[line] == (line == "254?" ? 3 : line == "9990?" ? 2 : 1);
+        if (line.isEmpty())
+          m.queue(">");
+        else if (!spoil)
+          m.queue(good.count(line) ? good.at(line) + "\r\n>" : QByteArray("ERR\r\n>"));
+        else if (!c.reply.isEmpty())
+          m.queue(c.reply + "\r\n>");
+        line.clear();
+      }
+    });
+    PanelRecorder out;
+    Maintenance m(out);
+    log.lines.clear();
+    EXPECT_FALSE(ReadBoardInfo(m));
+    EXPECT_TRUE(out.messages.contains("ERROR: The module's board information did not come whole; read it again."));
+    EXPECT_FALSE(m.PanelBusy());
+  }
+  // The same board with nothing spoilt reads whole.
+  chip->setResponder([&, line = QByteArray()](MemoryChip& m, const QByteArray& w) mutable {
+    for (char ch : w) {
+      if (ch != '\r') {
+        line += ch;
+        continue;
+      }
+      m.queue(line.isEmpty() ? QByteArray(">") : good.count(line) ? good.at(line) + "\r\n>" : QByteArray("ERR\r\n>"));
+      line.clear();
+    }
+  });
+  PanelRecorder out;
+  Maintenance m(out);
+  EXPECT_TRUE(ReadBoardInfo(m));
+  EXPECT_EQ(m.BoardInfo.FPGAserial, 12345);
 }

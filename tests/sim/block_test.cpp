@@ -2,7 +2,6 @@
 #include "tests/sim/sim_link.h"
 
 #include <QSet>
-#include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -103,7 +102,7 @@ TEST(SimBlocks, ModuleWaitsForEachAckAndGivesUpAfterTheTimeout) {
   EXPECT_EQ(link.term.read(128).size(), 128);
   EXPECT_EQ(link.term.readFor(300), "");
   // Past the timeout the block is abandoned: a late ACK brings nothing more.
-  QThread::msleep(200);
+  ASSERT_TRUE(link.sim.waitForErrorOutput("aborted: no ACK after byte 128"));
   link.term.write(QByteArray(1, kAck));
   EXPECT_EQ(link.term.readFor(200), "");
   EXPECT_EQ(link.term.command(""), ">");

@@ -112,5 +112,37 @@ TEST(SimFaults, DropAndCorruptFollowTheSeed) {
   EXPECT_EQ(unchanged, 0);
 }
 
+TEST(SimFaults, UnplugAfterClosesTheLinkAtThatByteForGood) {
+  // "5.52 Zarvox.5\r\n>" is 16 bytes; the cable goes 4 bytes into the second answer.
+  SimLink link({"--unplug-after", "20"});
+  ASSERT_TRUE(link.ready());
+  EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
+  link.term.write("254?\r");
+  // What was on its way when the terminal closed may be lost with it; never more.
+  const QByteArray cut = link.term.readThenQuiet(16, 300);
+  EXPECT_TRUE(QByteArray("5.52").startsWith(cut)) << cut.toStdString();
+  EXPECT_TRUE(link.term.hungUp(3000));
+  EXPECT_EQ(link.sim.waitForLine("serial: "), "serial: off");
+  EXPECT_FALSE(QFileInfo::exists(link.sim.linkPath()));
+  // No link left to serve: it ends as after a normal stop.
+  EXPECT_EQ(link.sim.waitForExit(5000), 0);
+}
+
+TEST(SimFaults, RebootAfterRestartsTheModuleByItselfAtThatByte) {
+  SimLink link({"--reboot-after", "20", "--reboot-ms", "1500"});
+  ASSERT_TRUE(link.ready());
+  EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
+  link.term.write("254?\r");
+  // The module goes quiet at byte 20, 4 bytes into this answer, hears nothing while away
+  // and announces its return; only then is a command answered.
+  EXPECT_EQ(link.term.readFor(300), "5.52");
+  link.term.write("1000?\r");
+  const QByteArray away = link.term.readFor(4000);
+  EXPECT_EQ(away, "Zarvox.5 ready\r\n>");
+  EXPECT_EQ(link.term.command("254?"), "5.52 Zarvox.5\r\n>");
+  // Only once: the bytes sent since do not restart it again.
+  EXPECT_EQ(link.term.readFor(500), "");
+}
+
 }  // namespace
 }  // namespace zarvox::test

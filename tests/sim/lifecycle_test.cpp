@@ -184,7 +184,7 @@ TEST(SimLifecycle, HelpNamesEveryOptionAndBadValuesAreRefused) {
         "--finalized", "--dsp-version", "--seed", "--drop-rate", "--corrupt-rate", "--nak-rate",
         "--nak-first", "--corrupt-first-frames", "--silent-after", "--receive-timeout", "--drop-ack-rate",
         "--corrupt-first-uploads", "--stall-upload-after", "--stall-upload-ms", "--lose-link-after",
-        "--corrupt-stored-block", "--corrupt-stored-times"})
+        "--corrupt-stored-block", "--corrupt-stored-times", "--unplug-after", "--reboot-after"})
     EXPECT_TRUE(text.contains(option)) << option;
 
   QTemporaryDir dir;
@@ -198,7 +198,9 @@ TEST(SimLifecycle, HelpNamesEveryOptionAndBadValuesAreRefused) {
                              {"--stall-upload-after", "10", "--stall-upload-ms", "0"},
                              {"--corrupt-stored-block", "1024"},
                              {"--corrupt-stored-times", "2"},  // without --corrupt-stored-block
-                             {"--corrupt-stored-block", "3", "--corrupt-stored-times", "0"}};
+                             {"--corrupt-stored-block", "3", "--corrupt-stored-times", "0"},
+                             {"--unplug-after", "0"},       {"--reboot-after", "x"},
+                             {"--knob-every", "0"},         {"--serial-number", "4294967296"}};
   for (const QStringList& args : bad) {
     SCOPED_TRACE(args.join(' ').toStdString());
     QProcess sim;

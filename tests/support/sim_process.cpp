@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <csignal>
+#include <utility>
 
 namespace zarvox::test {
 
@@ -60,6 +61,18 @@ int SimProcess::waitForExit(int timeoutMs) {
   return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
-QByteArray SimProcess::errorOutput() { return process_.readAllStandardError(); }
+QByteArray SimProcess::errorOutput() { return std::exchange(errors_, {}) + process_.readAllStandardError(); }
+
+bool SimProcess::waitForErrorOutput(const QByteArray& text, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  process_.setReadChannel(QProcess::StandardError);
+  for (;;) {
+    errors_ += process_.readAllStandardError();
+    if (errors_.contains(text) || deadline.hasExpired() || process_.state() != QProcess::Running) break;
+    process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+  }
+  process_.setReadChannel(QProcess::StandardOutput);
+  return errors_.contains(text);
+}
 
 }  // namespace zarvox::test

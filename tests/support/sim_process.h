@@ -29,7 +29,10 @@ public:
   // Its exit code once it ends by itself within the time; -1 when it crashed, -2 when it runs on.
   int waitForExit(int timeoutMs);
   QString tempPath(const QString& name) const { return dir_.filePath(name); }
+  // Its stderr since the last call.
   QByteArray errorOutput();
+  // Waits until its stderr since the last errorOutput() holds `text`.
+  bool waitForErrorOutput(const QByteArray& text, int timeoutMs = 10000);
   // Waits for a stdout line that starts with `prefix` (e.g. "midi: " once the MIDI ports
   // exist) and takes it; lines that came earlier and were not taken count too.
   // Returns the line, or an empty text when none came in time.
@@ -42,6 +45,7 @@ private:
   QProcess process_;
   QStringList lines_;
   QByteArray partial_;
+  QByteArray errors_;
   QString linkPath_;
   QString ttyPath_;
   bool started_ = false;
