@@ -109,8 +109,10 @@ bool ReadBoardInfo(Maintenance& m) {
   bool answered = true;
   const auto query = [&answered](const QString& command) { return ::zarvox::query(command, answered); };
   const auto number = [&](const QString& command) {
-    const int32_t value = ParseLeadingInt(query(command));
-    if (value < 0) answered = false;
+    const QString reply = query(command);
+    const int32_t value = ParseLeadingInt(reply);
+    // "ERR" is how a module says it does not know the query; the field then shows -1.
+    if (value < 0 && !reply.contains(QLatin1String("ERR"))) answered = false;
     return value;
   };
   const QString identityFirmware = info.FirmwareVersionStr;

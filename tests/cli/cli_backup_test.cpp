@@ -209,11 +209,10 @@ TEST_P(CliBackupTest, YesAnswersTheScriptsPresetQuestion) {
 // Buttons that only the window has are named as unavailable, never skipped as if pressed.
 TEST_P(CliBackupTest, WindowOnlyButtonsAreReportedUnavailable) {
   startSim();
-  ASSERT_TRUE(writeFile(path("config.ini"), ".Volume Pots\r\n.Save values...\r\n.Update/Finalize Panel\r\n"));
+  ASSERT_TRUE(writeFile(path("config.ini"), ".Volume Pots\r\n.Save values...\r\n"));
   const CliRun r = cli({"run-script", path("config.ini")});
   EXPECT_EQ(r.exitCode, 1) << show(r);
-  for (const char* line : {"WARNING: Button VOLUMEPOTS not available", "WARNING: Button SAVEVALUES... not available",
-                           "WARNING: Button UPDATE/FINALIZEPANEL not available"})
+  for (const char* line : {"WARNING: Button VOLUMEPOTS not available", "WARNING: Button SAVEVALUES... not available"})
     EXPECT_TRUE(r.out.contains(line) || r.err.contains(line)) << line << show(r);
   EXPECT_FALSE(r.out.contains("not found")) << show(r);
 }

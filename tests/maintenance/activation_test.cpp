@@ -3,6 +3,7 @@
 #include "maintenance/activation.h"
 #include "maintenance/zudiriza.h"
 #include "tests/maintenance/maintenance_sim.h"
+#include "tests/maintenance/sim_flash.h"
 
 #include <QTemporaryDir>
 
@@ -29,13 +30,13 @@ QString fnv1a(const QByteArray& bytes) {
   return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-// The 16-bit sum of 4096-byte flash blocks, read back 512 bytes at a time.
-int flashSum(int firstBlock, int blocks) {
+// The 16-bit sum of whole 4096-byte blocks of the flash in a simulator's --state file; -1
+// when unreadable. A block read over the link sees only 512 bytes of a block.
+int flashSum(const QString& statePath, int firstBlock, int blocks) {
+  const QByteArray bytes = flashInStateFile(statePath, qint64(firstBlock) * kBlock, qint64(blocks) * kBlock);
+  if (bytes.size() != blocks * kBlock) return -1;
   unsigned sum = 0;
-  for (int part = firstBlock * 8; part < (firstBlock + blocks) * 8; ++part) {
-    if (!ReadFlashBlock(part)) return -1;
-    for (int i = 0; i < 512; ++i) sum += linkState().BlockReceiveBuffer[i];
-  }
+  for (const char b : bytes) sum += uint8_t(b);
   return int(sum & 0xFFFF);
 }
 
@@ -61,7 +62,22 @@ TEST(LongWordFile, SizesOutsideWholeWordsUpTo16KAreRefused) {
   EXPECT_EQ(LongWordBuffer()[1], 0x800000FFu);
 }
 
-class SerialActivationTest : public SerialMaintenanceTest {};
+class SerialActivationTest : public SerialMaintenanceTest {
+protected:
+  // The default module's state, written by a simulator that started and stopped; the
+  // test's simulator then starts from it, so sums taken from the file are the module's.
+  QString moduleState() {
+    const QString path = stateDir.filePath(QStringLiteral("module.state"));
+    SimProcess first({QStringLiteral("--state"), path});
+    return first.started() && first.stop() == 0 ? path : QString();
+  }
+  // Closes the link and stops the simulator, so its state file is complete.
+  bool stopSim() {
+    CloseFtdiDevice();
+    return sim->stop() == 0;
+  }
+  QTemporaryDir stateDir;
+};
 
 TEST_F(SerialActivationTest, ZudiRizaArrivesWholeInFileOrderAndAnOversizedOneIsNotSent) {
   start({});
@@ -84,9 +100,10 @@ TEST_F(SerialActivationTest, ZudiRizaArrivesWholeInFileOrderAndAnOversizedOneIsN
 }
 
 TEST_F(SerialActivationTest, ActivationChecksBothSumsRebootsAndReadsTheNewVersion) {
-  start({"--reboot-ms", "500", "--activated-firmware", "5.60"});
-  m.EepromChecksum = flashSum(953, 1);
-  m.FirmwareChecksum = flashSum(992, 32);
+  const QString state = moduleState();
+  m.EepromChecksum = flashSum(state, 953, 1);
+  m.FirmwareChecksum = flashSum(state, 992, 32);
+  start({"--reboot-ms", "500", "--activated-firmware", "5.60", "--state", state});
   ASSERT_GE(m.EepromChecksum, 0);
   ASSERT_GE(m.FirmwareChecksum, 0);
   m.EepromPending = m.FirmwarePending = m.FpgaPending = true;
@@ -105,8 +122,10 @@ TEST_F(SerialActivationTest, ActivationChecksBothSumsRebootsAndReadsTheNewVersio
 }
 
 TEST_F(SerialActivationTest, AWrongSumIsRefusedAndTheActivationFails) {
-  start({"--reboot-ms", "500", "--activated-firmware", "5.60"});
-  m.FirmwareChecksum = (flashSum(992, 32) + 1) & 0xFFFF;
+  const QString state = moduleState();
+  ASSERT_GE(flashSum(state, 992, 32), 0);
+  m.FirmwareChecksum = (flashSum(state, 992, 32) + 1) & 0xFFFF;
+  start({"--reboot-ms", "500", "--activated-firmware", "5.60", "--state", state});
   m.FirmwarePending = true;
 
   EXPECT_FALSE(ActivateUpdate(m));
@@ -129,13 +148,16 @@ TEST_F(SerialActivationTest, NothingPendingOnlyRefreshesTheBoard) {
 }
 
 TEST_F(SerialActivationTest, ShadowAreasAnswerTheSumOfWhatWasWrittenAndCopyOnlyOnAMatch) {
-  start({});
-  const int scanSum = flashSum(688, 2);
+  const QString state = moduleState();
+  const int scanSum = flashSum(state, 688, 2);
+  ASSERT_GE(scanSum, 0);
+  ASSERT_NE(flashSum(state, 944, 2), scanSum);
+  start({"--state", state});
   EXPECT_EQ(command("8521?"), QString::number(scanSum));
   EXPECT_EQ(command(QStringLiteral("8521=%1").arg((scanSum + 1) & 0xFFFF)), "ERR checksum");
-  EXPECT_NE(flashSum(944, 2), scanSum);
   EXPECT_EQ(command(QStringLiteral("8521=%1").arg(scanSum)), QString::number(scanSum));
-  EXPECT_EQ(flashSum(944, 2), scanSum);
   // Nothing uploaded to the FPGA shadow area yet: an empty image.
   EXPECT_EQ(command("8520?"), "0");
+  ASSERT_TRUE(stopSim());
+  EXPECT_EQ(flashSum(state, 944, 2), scanSum);
 }
