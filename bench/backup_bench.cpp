@@ -37,32 +37,12 @@ int voiceTrips() {
   return trips;
 }
 
-// Counts the log lines that tell of a retry or a time-out, so a slow run can be told from a faulty one.
-class RetryCount : public LogView {
-public:
-  RetryCount() { AttachLogView(this); }
-  ~RetryCount() override { DetachLogView(this); }
-  void appendLogLine(const QString& line) override {
-    if (!line.startsWith(QLatin1String("# INFO:")) && !line.contains(QLatin1String("Timeout"))) return;
-    ++retries;
-    std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
-  }
-  void clearLogLines() override {}
-  int retries = 0;
-};
-
-struct Run {
-  bool ok = false;
-  double wall = 0, cpu = 0;
-  int retries = 0;
-};
-
-Run timed(const std::function<bool()>& backup) {
+TimedRun timed(const std::function<bool()>& backup) {
   RetryCount retries;
   QElapsedTimer wall;
   const double cpu0 = cpuSeconds();
   wall.start();
-  Run r;
+  TimedRun r;
   r.ok = backup();
   r.wall = wall.nsecsElapsed() / 1e9;
   r.cpu = cpuSeconds() - cpu0;
@@ -94,7 +74,7 @@ bool benchSerial(const QTemporaryDir& dir) {
   for (const Backup& b : backups()) {
     Maintenance m;
     counter->bytesRead = counter->bytesWritten = 0;
-    const Run r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("serial.bak"))); });
+    const TimedRun r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("serial.bak"))); });
     if (!r.ok) return false;
     const qint64 bytes = counter->bytesRead + counter->bytesWritten;
     const double wire = bytes / kBytesPerSecond;
@@ -119,7 +99,7 @@ bool benchMidi(const QTemporaryDir& dir, int frames) {
       ok = true;
       for (const Backup& b : backups()) {
         Maintenance m;
-        const Run r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("midi.bak"))); });
+        const TimedRun r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("midi.bak"))); });
         if (!r.ok) {
           ok = false;
           break;

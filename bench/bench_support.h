@@ -1,6 +1,10 @@
 #pragma once
 
+#include "link/base/log.h"
 #include "link/command_layer.h"
+
+#include <QString>
+#include <cstdio>
 
 #include <sys/resource.h>
 
@@ -21,4 +25,25 @@ public:
 
 private:
   bool serial_;
+};
+
+// Counts the log lines that tell of a retry or a time-out, so a slow run can be told from a faulty one.
+class RetryCount : public zarvox::LogView {
+public:
+  RetryCount() { zarvox::AttachLogView(this); }
+  ~RetryCount() override { zarvox::DetachLogView(this); }
+  void appendLogLine(const QString& line) override {
+    if (!line.startsWith(QLatin1String("# INFO:")) && !line.contains(QLatin1String("Timeout"))) return;
+    ++retries;
+    std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
+  }
+  void clearLogLines() override {}
+  int retries = 0;
+};
+
+// One timed run: whether it succeeded, its wall and CPU seconds, the retries it logged.
+struct TimedRun {
+  bool ok = false;
+  double wall = 0, cpu = 0;
+  int retries = 0;
 };

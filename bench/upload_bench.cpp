@@ -30,27 +30,7 @@ constexpr int kFileSize = 131072;
 constexpr int kFirstBlock = 992;
 constexpr int kBlocks = kFileSize / kUploadBlockSize;
 
-// Counts the log lines that tell of a retry, so a slow run can be told from a faulty one.
-class RetryCount : public LogView {
-public:
-  RetryCount() { AttachLogView(this); }
-  ~RetryCount() override { DetachLogView(this); }
-  void appendLogLine(const QString& line) override {
-    if (!line.startsWith(QLatin1String("# INFO:")) && !line.contains(QLatin1String("Timeout"))) return;
-    ++retries;
-    std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
-  }
-  void clearLogLines() override {}
-  int retries = 0;
-};
-
-struct Run {
-  bool ok = false;
-  double wall = 0, cpu = 0;
-  int retries = 0;
-};
-
-Run upload(const QString& file, bool verify, bool midi) {
+TimedRun upload(const QString& file, bool verify, bool midi) {
   Maintenance m;
   m.verifyUploads = verify;
   RetryCount retries;
@@ -58,7 +38,7 @@ Run upload(const QString& file, bool verify, bool midi) {
   const double cpu0 = cpuSeconds();
   wall.start();
   const int checksum = midi ? UploadFileMidi(m, file, kFirstBlock, kUploadBlockSize) : UploadFileFtdi(m, file, kFirstBlock);
-  Run r;
+  TimedRun r;
   r.wall = wall.nsecsElapsed() / 1e9;
   r.cpu = cpuSeconds() - cpu0;
   r.ok = checksum >= 0;
@@ -78,7 +58,7 @@ bool benchSerial(const QString& file) {
   constexpr double kBytesPerSecond = 57600.0 / 10.0;
   for (const bool verify : {false, true}) {
     counter->bytesRead = counter->bytesWritten = 0;
-    const Run r = upload(file, verify, false);
+    const TimedRun r = upload(file, verify, false);
     if (!r.ok) return false;
     const qint64 bytes = counter->bytesRead + counter->bytesWritten;
     const double wire = bytes / kBytesPerSecond;
@@ -103,7 +83,7 @@ bool benchMidi(const QString& file, int frames) {
       const double period = frames / 48000.0;
       ok = true;
       for (const bool verify : {false, true}) {
-        const Run r = upload(file, verify, true);
+        const TimedRun r = upload(file, verify, true);
         if (!r.ok) {
           ok = false;
           break;
