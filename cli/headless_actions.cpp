@@ -8,7 +8,7 @@
 #include "maintenance/dsp_update.h"
 #include "maintenance/finalize.h"
 #include "maintenance/maintenance.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "maintenance/reinit_reboot.h"
 
 using namespace zarvox;

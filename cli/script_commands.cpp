@@ -4,7 +4,7 @@
 #include "cli/cli_maintenance.h"
 #include "cli/cli_options.h"
 #include "cli/headless_actions.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "maintenance/preset_backup.h"
 #include "maintenance/script_runner.h"
 #include "maintenance/update_procedures.h"

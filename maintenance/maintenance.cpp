@@ -1,6 +1,6 @@
 #include "maintenance/maintenance.h"
 
-#include "editor/link_session.h"
+#include "link/link_session.h"
 #include "shell/questions.h"
 
 #include <QCoreApplication>

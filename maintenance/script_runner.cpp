@@ -9,7 +9,7 @@
 #include "maintenance/activation.h"
 #include "maintenance/dsp_update.h"
 #include "maintenance/maintenance.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "maintenance/panel_notices.h"
 #include "maintenance/script_text.h"
 #include "maintenance/update_procedures.h"

@@ -30,7 +30,7 @@ for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 if [ -n "$display" ]; then
   echo "--- zarvox5-configurator: click Connect; the device dialog lists the simulated module's"
   echo "    serial port $link (tick \"Use FTDI device instead of MIDI SysEx\")"
-  ZARVOX_SERIAL_PORTS="$link${ZARVOX_SERIAL_PORTS:+:$ZARVOX_SERIAL_PORTS}" "$build/shell/app/zarvox5-configurator"
+  ZARVOX_SERIAL_PORTS="$link${ZARVOX_SERIAL_PORTS:+:$ZARVOX_SERIAL_PORTS}" "$build/app/zarvox5-configurator"
   exit
 fi
 

@@ -3,13 +3,13 @@
 #include "editor/editor_files.h"
 #include "editor/ui/cell_editors.h"
 #include "editor/ui/jump_panel.h"
-#include "editor/ui/lamp.h"
+#include "shell/ui/lamp.h"
 #include "editor/ui/on_off_panel.h"
 #include "editor/ui/param_grid.h"
 #include "link/base/log.h"
 #include "link/midi_port_management.h"
 #include "link/ui/deviceselect.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "shell/questions.h"
 
 #include <QCloseEvent>

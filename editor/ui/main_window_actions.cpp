@@ -2,7 +2,7 @@
 #include "editor/ui/jump_panel.h"
 #include "editor/ui/main_window.h"
 #include "link/base/link_state.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 
 #include <QPushButton>
 

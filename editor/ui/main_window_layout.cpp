@@ -1,7 +1,7 @@
 // The main window's controls: captions, hints and places.
 #include "editor/ui/cell_editors.h"
 #include "editor/ui/jump_panel.h"
-#include "editor/ui/lamp.h"
+#include "shell/ui/lamp.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/param_grid.h"
 #include "editor/ui/param_grid_delegate.h"

@@ -1,6 +1,6 @@
 // Connecting to the module and closing the link; the link buttons and the lamps.
-#include "editor/link_session.h"
-#include "editor/ui/lamp.h"
+#include "link/link_session.h"
+#include "shell/ui/lamp.h"
 #include "editor/ui/main_window.h"
 #include "link/command_layer.h"
 #include "link/base/link_state.h"

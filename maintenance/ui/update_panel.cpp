@@ -1,8 +1,8 @@
 #include "maintenance/ui/update_panel.h"
 
-#include "editor/ui/lamp.h"
+#include "shell/ui/lamp.h"
 #include "maintenance/maintenance.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "maintenance/ui/panel_questions.h"
 #include "maintenance/ui/message_field.h"
 #include "shell/folders.h"

@@ -1,5 +1,5 @@
 // The panel's controls: captions, hints and places.
-#include "editor/ui/lamp.h"
+#include "shell/ui/lamp.h"
 #include "maintenance/sd_card_update.h"
 #include "maintenance/ui/message_field.h"
 #include "maintenance/ui/update_panel.h"

@@ -5,7 +5,7 @@
 #include "maintenance/eeprom_backup.h"
 #include "maintenance/finalize.h"
 #include "maintenance/maintenance.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "maintenance/preset_backup.h"
 #include "maintenance/reinit_reboot.h"
 #include "maintenance/script_runner.h"

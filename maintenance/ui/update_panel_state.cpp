@@ -1,6 +1,6 @@
 // The state timer: which of the panel's controls can be used, from the link, the busy
 // state and the uploads that wait for activation.
-#include "editor/ui/lamp.h"
+#include "shell/ui/lamp.h"
 #include "link/base/link_state.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/ui/update_panel.h"

@@ -1,7 +1,7 @@
 // Preset, voice and EEPROM backups against the simulator over the serial link, checked
 // in the --state file the simulator writes when it stops.
 #include "maintenance/eeprom_backup.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "maintenance/preset_backup.h"
 #include "maintenance/script_runner.h"
 #include "maintenance/update_procedures.h"

@@ -1,6 +1,6 @@
 // Configuration scripts against the simulator: the line rules, conditions, update words,
 // activation, buttons by caption and the failure tail.
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "maintenance/script_runner.h"
 #include "maintenance/script_text.h"
 #include "tests/maintenance/maintenance_sim.h"

@@ -1,7 +1,7 @@
 // The help viewer, the message boxes, the main window's place, and the start-up order.
 #include "link/base/log.h"
 #include "link/ui/deviceselect.h"
-#include "shell/app/program_start.h"
+#include "app/program_start.h"
 #include "shell/ui/help_viewer.h"
 #include "shell/ui/log_window.h"
 #include "shell/ui/widget_questions.h"

@@ -1,6 +1,6 @@
 // The main window: connect and close over both links, the lamps and buttons of each
 // link state, old firmware, missing description files, the window's place and hints.
-#include "editor/ui/lamp.h"
+#include "shell/ui/lamp.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/param_grid.h"
 #include "link/base/link_state.h"

@@ -1,7 +1,7 @@
 // The update panel: its controls and hints, the state timer's table, the busy lamp, its
 // settings between runs, "Board Info" against the simulator, the message field and the
 // transfer rate.
-#include "editor/ui/lamp.h"
+#include "shell/ui/lamp.h"
 #include "link/base/link_state.h"
 #include "link/command_layer.h"
 #include "link/midi/midi_ports.h"
@@ -9,12 +9,12 @@
 #include "link/serial/serial_line.h"
 #include "maintenance/board_info.h"
 #include "maintenance/maintenance.h"
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 #include "maintenance/ui/message_field.h"
 #include "maintenance/ui/progress_rate.h"
 #include "maintenance/ui/update_panel.h"
-#include "maintenance/ui/update_panel_start.h"
-#include "shell/app/shell_windows.h"
+#include "app/update_panel_start.h"
+#include "app/shell_windows.h"
 #include "shell/folders.h"
 #include "shell/settings_store.h"
 #include "shell/ui/help_viewer.h"

@@ -10,7 +10,7 @@
 #include "link/serial/serial_line.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/script_runner.h"
-#include "shell/app/editor_window.h"
+#include "app/editor_window.h"
 #include "tests/maintenance/panel_recorder.h"
 #include "tests/shell/scripted_questions.h"
 #include "tests/shell/temp_settings.h"

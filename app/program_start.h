@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/app/shell_windows.h"
+#include "app/shell_windows.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,8 +1,8 @@
 // zarvox5-configurator: the desktop program.
 #include "maintenance/maintenance.h"
-#include "maintenance/ui/update_panel_start.h"
-#include "shell/app/editor_window.h"
-#include "shell/app/program_start.h"
+#include "app/update_panel_start.h"
+#include "app/editor_window.h"
+#include "app/program_start.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/app/program_start.h"
+#include "app/program_start.h"
 
 namespace zarvox {
 

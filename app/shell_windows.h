@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "editor/ui/lamp.h"
+#include "shell/ui/lamp.h"
 
 namespace zarvox {
 

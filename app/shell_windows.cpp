@@ -1,4 +1,4 @@
-#include "shell/app/shell_windows.h"
+#include "app/shell_windows.h"
 
 #include "shell/settings_store.h"
 #include "shell/ui/help_viewer.h"

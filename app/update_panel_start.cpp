@@ -1,9 +1,9 @@
-#include "maintenance/ui/update_panel_start.h"
+#include "app/update_panel_start.h"
 
 #include "maintenance/board_info.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/ui/update_panel.h"
-#include "shell/app/shell_windows.h"
+#include "app/shell_windows.h"
 
 namespace zarvox {
 

@@ -1,4 +1,4 @@
-#include "editor/link_session.h"
+#include "link/link_session.h"
 
 #include "link/command_layer.h"
 #include "link/base/link_state.h"

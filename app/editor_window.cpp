@@ -1,4 +1,4 @@
-#include "shell/app/editor_window.h"
+#include "app/editor_window.h"
 
 #include "editor/ui/main_window.h"
 #include "link/command_layer.h"

@@ -1,4 +1,4 @@
-#include "shell/app/program_start.h"
+#include "app/program_start.h"
 
 #include "link/ui/deviceselect.h"
 #include "shell/ui/help_viewer.h"

@@ -1,4 +1,4 @@
-#include "maintenance/named_actions.h"
+#include "shell/named_actions.h"
 
 namespace zarvox {
 

@@ -1,0 +1,2 @@
+#include "editor/ui/grid.h"
+#include "shell/ui/lamp.h"

@@ -1,0 +1,2 @@
+#include "shell/ui/lamp.h"
+#include "link/command.h"

@@ -1,0 +1,1 @@
+#include "maintenance/ui/panel.h"
