@@ -19,6 +19,20 @@ void LinkState::setSysExReplyText(const QByteArray& text) {
   SysExReplyText_ = text;
 }
 
+LinkEvents& linkEvents() {
+  static LinkEvents events;
+  return events;
+}
+
+void NotifyLinkLost(const QString& reason) {
+  UiDispatch::instance().run([reason] {
+    auto& s = linkState();
+    if (!s.Connected && !s.FtdiOpen && !s.MidiOpen) return;
+    s.FtdiOpen = s.MidiOpen = s.Connected = false;
+    emit linkEvents().linkLost(reason);
+  });
+}
+
 namespace {
 ParamReceivedHandler& paramHandler() {
   static ParamReceivedHandler handler;

@@ -3,6 +3,7 @@
 #include "link/base/ftdi_chip.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -54,6 +55,21 @@ private:
 };
 
 LinkState& linkState();
+
+// What every window follows the link by. Signals arrive on the user-interface thread.
+class LinkEvents : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+signals:
+  // An open link went away without the program closing it (cable pulled, module
+  // powered off, MIDI port or server gone); reason is the line the log got.
+  void linkLost(const QString& reason);
+};
+LinkEvents& linkEvents();
+// Clears the link flags and tells every window once; a second call for the same loss, or
+// one with no link open, does nothing. Safe from any thread.
+void NotifyLinkLost(const QString& reason);
 
 // The value hook: every value that either link receives goes through it.
 using ParamReceivedHandler = std::function<void(int32_t param, int32_t value)>;
