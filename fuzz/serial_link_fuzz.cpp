@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4: VerifyLink(0); break;
       case 5: ReadParamBlock(first, count + 1); break;
       default:
-        for (int i = 0; i < 8 && s.FtdiOpen; ++i) pump->Timer1Elapsed();
+        for (int i = 0; i < 8 && s.FtdiOpen; ++i) pump->pumpOnce();
         break;
     }
   }

@@ -14,10 +14,10 @@ ReceivePump* g_pump = nullptr;
 
 ReceivePump::ReceivePump(QObject* parent) : QObject(parent) {
   g_pump = this;
-  PumpPause::setPumpTimer(&Timer1);
-  Timer1.setInterval(10);
-  connect(&Timer1, &QTimer::timeout, this, &ReceivePump::Timer1Elapsed);
-  Timer1.start();
+  PumpPause::setPumpTimer(&pumpTimer);
+  pumpTimer.setInterval(10);
+  connect(&pumpTimer, &QTimer::timeout, this, &ReceivePump::pumpOnce);
+  pumpTimer.start();
 }
 
 ReceivePump::~ReceivePump() {
@@ -28,10 +28,10 @@ ReceivePump::~ReceivePump() {
 
 ReceivePump* ReceivePump::instance() { return g_pump; }
 
-void ReceivePump::Timer1Elapsed() {
+void ReceivePump::pumpOnce() {
   auto& s = linkState();
   if (!s.FtdiOpen || !s.FtdiDevice || s.FtdiDevice->getReceiveQueueStatus() == 0) return;
-  Timer1.stop();
+  pumpTimer.stop();
   uint8_t c = 0;
   if (ReadByte(5, c)) {
     if (c == kEsc) {
@@ -43,7 +43,7 @@ void ReceivePump::Timer1Elapsed() {
       ReadReplyLine(cp1252Char(c), 2000);
     }
   }
-  Timer1.start();
+  pumpTimer.start();
 }
 
 }  // namespace zarvox

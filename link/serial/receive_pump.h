@@ -13,14 +13,15 @@ public:
   explicit ReceivePump(QObject* parent = nullptr);
   ~ReceivePump() override;
 
-  void Timer1Elapsed();
+  // One turn of the pump: takes one unasked frame, prompt or line if bytes wait.
+  void pumpOnce();
 
   // The pump of the running program, if one exists.
   static ReceivePump* instance();
-  QTimer& timer() { return Timer1; }
+  QTimer& timer() { return pumpTimer; }
 
 private:
-  QTimer Timer1;
+  QTimer pumpTimer;
 };
 
 }  // namespace zarvox

@@ -24,25 +24,21 @@ public:
   void setFtdiRows(const QList<QStringList>& rows, int selectedRow);
   int selectedFtdiRow() const;
 
-  QLabel* Label22;
-  QLabel* Label26;
-  QListView* lbxInputDevices;
-  QListView* lbxOutputDevices;
+  QLabel* midiInputLabel;
+  QLabel* midiOutputLabel;
+  QListView* midiInputList;
+  QListView* midiOutputList;
   QPushButton* OKButton;
   QPushButton* CancelButton;
   QCheckBox* CheckBoxUseFTDI;
-  QLabel* Label1;
-  QTableWidget* ListView1;
+  QLabel* cableLabel;
+  QTableWidget* cableTable;
 
 protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void FormActivate();
-  void CheckBoxUseFTDIClick();
-  void OKButtonClick();
-  void CancelButtonClick();
-  void ListView1DblClick();
+  void selectLastCable();
   void applyModeLook();
 };
 

@@ -244,7 +244,7 @@ TEST_F(ReceivePumpTest, DoesNothingWhileTheLinkIsClosedOrPaused) {
   linkState().FtdiOpen = false;
   chip->queue(">");
   // A tick is what the timer would run: called here, no waiting decides the outcome.
-  pump.Timer1Elapsed();
+  pump.pumpOnce();
   EXPECT_EQ(chip->waitingNow(), 1);
   linkState().FtdiOpen = true;
   {

@@ -30,7 +30,7 @@ private slots:
     midiInputChecks().setNames(names);
     QCOMPARE(PreselectModulePort(midiInputChecks()), checked);
     Tdeviceselectbox dialog;
-    auto* model = dialog.lbxInputDevices->model();
+    auto* model = dialog.midiInputList->model();
     for (int line = 0; line < names.size(); ++line)
       QCOMPARE(model->index(line, 0).data(Qt::CheckStateRole).toInt(), line == checked ? Qt::Checked : Qt::Unchecked);
   }
@@ -38,7 +38,7 @@ private slots:
   void checkingALineInTheListChecksThePort() {
     midiOutputChecks().setNames({"A", "B"});
     Tdeviceselectbox dialog;
-    dialog.lbxOutputDevices->model()->setData(dialog.lbxOutputDevices->model()->index(1, 0), Qt::Checked,
+    dialog.midiOutputList->model()->setData(dialog.midiOutputList->model()->index(1, 0), Qt::Checked,
                                                Qt::CheckStateRole);
     QVERIFY(midiOutputChecks().isChecked(1));
     QVERIFY(!midiOutputChecks().isChecked(0));
@@ -48,16 +48,16 @@ private slots:
     Tdeviceselectbox dialog;
     dialog.setFtdiRows({{"Device 0", "A1", "Cable"}}, 0);
     QVERIFY(!dialog.CheckBoxUseFTDI->isChecked());
-    QVERIFY(!dialog.ListView1->isEnabled());
-    QVERIFY(dialog.lbxInputDevices->isEnabled() && dialog.lbxOutputDevices->isEnabled());
-    QCOMPARE(dialog.ListView1->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
+    QVERIFY(!dialog.cableTable->isEnabled());
+    QVERIFY(dialog.midiInputList->isEnabled() && dialog.midiOutputList->isEnabled());
+    QCOMPARE(dialog.cableTable->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
 
     dialog.show();
     QTest::mouseClick(dialog.CheckBoxUseFTDI, Qt::LeftButton, {}, QPoint(8, dialog.CheckBoxUseFTDI->height() / 2));
     QVERIFY(dialog.CheckBoxUseFTDI->isChecked());
-    QVERIFY(dialog.ListView1->isEnabled());
-    QVERIFY(!dialog.lbxInputDevices->isEnabled() && !dialog.lbxOutputDevices->isEnabled());
-    QCOMPARE(dialog.ListView1->palette().color(QPalette::Text), dialog.palette().color(QPalette::WindowText));
+    QVERIFY(dialog.cableTable->isEnabled());
+    QVERIFY(!dialog.midiInputList->isEnabled() && !dialog.midiOutputList->isEnabled());
+    QCOMPARE(dialog.cableTable->palette().color(QPalette::Text), dialog.palette().color(QPalette::WindowText));
   }
 
   void activationSelectsTheLastCableRow() {
@@ -66,7 +66,7 @@ private slots:
     QCOMPARE(dialog.selectedFtdiRow(), 0);
     dialog.show();
     QCOMPARE(dialog.selectedFtdiRow(), 2);
-    QCOMPARE(dialog.ListView1->item(2, 1)->text(), QString("C3"));
+    QCOMPARE(dialog.cableTable->item(2, 1)->text(), QString("C3"));
   }
 
   void answers_data() {
@@ -85,9 +85,9 @@ private slots:
       if (action == "cancel") QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
       if (action == "double") {
         dialog.CheckBoxUseFTDI->click();
-        const QPoint cell = dialog.ListView1->visualItemRect(dialog.ListView1->item(0, 0)).center();
-        QTest::mouseClick(dialog.ListView1->viewport(), Qt::LeftButton, {}, cell);
-        QTest::mouseDClick(dialog.ListView1->viewport(), Qt::LeftButton, {}, cell);
+        const QPoint cell = dialog.cableTable->visualItemRect(dialog.cableTable->item(0, 0)).center();
+        QTest::mouseClick(dialog.cableTable->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(dialog.cableTable->viewport(), Qt::LeftButton, {}, cell);
       }
     });
     // An answer that never comes ends as Cancel instead of hanging the test.

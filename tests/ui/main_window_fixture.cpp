@@ -96,8 +96,8 @@ void answerSerialChoice(MainWindow& window, const SimProcess& sim) {
   qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
   answerDeviceDialog(window, [path = sim.linkPath()](Tdeviceselectbox& dialog) {
     if (!dialog.CheckBoxUseFTDI->isChecked()) dialog.CheckBoxUseFTDI->click();
-    for (int row = 0; row < dialog.ListView1->rowCount(); ++row)
-      if (dialog.ListView1->item(row, 1)->text() == path) dialog.ListView1->selectRow(row);
+    for (int row = 0; row < dialog.cableTable->rowCount(); ++row)
+      if (dialog.cableTable->item(row, 1)->text() == path) dialog.cableTable->selectRow(row);
     dialog.OKButton->click();
   });
 }
