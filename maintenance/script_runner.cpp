@@ -40,6 +40,52 @@ bool holdsControlCharacter(const QString& line) {
   return false;
 }
 
+// The number after a condition, read three ways: as written, its hundredths, its whole part.
+struct ScriptValue {
+  double f;
+  int e;
+  int d;
+};
+
+// One update word of a script. A word with a version rule runs when the script gives no
+// condition or when the rule says the module's part is older; its failure stops the script.
+// A word without one always runs and its failure is only counted. "%1" in a line is the file.
+struct UpdateKind {
+  const char* word;
+  const char* file;  // in the updates folder; null: the scan driver file the board names
+  int waitMinutes;   // the wait notice before the upload; 0 shows none
+  bool (*newer)(const ScriptValue& v, const t_BoardInfo& board);
+  bool asksFirst;  // skipped without its file, and only after the user agreed
+  bool (*upload)(Maintenance& m, const QString& path, bool useShadow);
+  const char* okLine;
+  const char* failLine;
+  const char* upToDateLine;
+};
+
+// Looked for in this order: the first word the command contains wins.
+constexpr UpdateKind kUpdateKinds[] = {
+    {"FIRMW", "firmware.bin", 2, [](const ScriptValue& v, const t_BoardInfo& b) { return v.f > b.FirmwareVersion; }, false,
+     [](Maintenance& m, const QString& path, bool) { return UpdateFirmware(m, path); }, "Firmware upload OK.",
+     "WARNING: Firmware file not found or I/O error.", "Firmware was up to date."},
+    {"EEPR", "eeprom.bin", 0, [](const ScriptValue& v, const t_BoardInfo& b) { return v.f > b.FirmwareVersion + 0.005; }, false,
+     [](Maintenance& m, const QString& path, bool) { return UpdateEeprom(m, path); }, "EEPROM upload OK.",
+     "WARNING: EEPROM file not found or I/O error.", "EEPROM was up to date."},
+    {"FPGA", "zarvox_main.bin", 12, [](const ScriptValue& v, const t_BoardInfo& b) { return v.d != b.FPGAversion; }, false,
+     [](Maintenance& m, const QString& path, bool useShadow) { return UpdateFpga(m, path, useShadow); }, "FPGA upload OK.",
+     "WARNING: FPGA file not found or I/O error.", "FPGA was up to date."},
+    {"WAVE", "waveset0.bin", 3, nullptr, false, [](Maintenance& m, const QString& path, bool) { return UpdateWavesets(m, path); },
+     "Waveset upload OK.", "WARNING: Waveset file(s) not found or I/O error.", nullptr},
+    {"COE", "fir_coe.dat", 0, nullptr, false, [](Maintenance& m, const QString& path, bool) { return UpdateFirCoefficients(m, path); },
+     "FIR coefficients upload done.", "WARNING: FIR coefficients file not found or I/O error.", nullptr},
+    {"TAPER", "taper1.dat", 2, nullptr, false, [](Maintenance& m, const QString& path, bool) { return UpdateTaperings(m, path); },
+     "Taperings upload OK.", "WARNING: Tapering file(s) not found or I/O error.", nullptr},
+    {"SCAN", nullptr, 0, [](const ScriptValue& v, const t_BoardInfo& b) { return v.e > b.ScanVersion; }, false,
+     [](Maintenance& m, const QString& path, bool useShadow) { return UpdateScanDriver(m, path, useShadow); },
+     "Scan driver \"%1\" upload OK.", "WARNING: Scan driver \"%1\" not found or I/O error.", "Scan driver was up to date."},
+    {"PRESET", "preset.dat", 5, nullptr, true, [](Maintenance& m, const QString& path, bool) { return UpdatePresetBlock(m, path); },
+     "Preset file upload OK.", "WARNING: Preset file not found or I/O error.", nullptr},
+};
+
 }  // namespace
 
 ScriptRunResult ScriptRunner::RunScriptFile(const QString& path) {
@@ -157,69 +203,35 @@ bool ScriptRunner::activate() {
 }
 
 bool ScriptRunner::runUpdate(const QString& command, int kind, double f, int e, int d, const QString& valueText) {
-  const QString folder = updatesFolder_.isEmpty() ? folders().UpdatesFolder : updatesFolder_;
-  const t_BoardInfo& board = m_.BoardInfo;
-  const bool versioned = kind == 2 || kind == 3;
-  // One versioned word: the upload when there is no condition or the given version is newer.
-  const auto versionedUpdate = [&](bool newer, int waitMinutes, const std::function<bool()>& upload, const QString& okLine,
-                                   const QString& failLine, const QString& upToDateLine) {
-    if (kind == 0 || (versioned && newer)) {
-      if (waitMinutes > 0) ShowWaitMinutes(m_, waitMinutes);
-      if (upload()) {
-        m_.addMessage(okLine);
-        return true;
-      }
-      m_.addMessage(failLine);
-      return false;
+  const UpdateKind* word = nullptr;
+  for (const UpdateKind& candidate : kUpdateKinds)
+    if (command.contains(QLatin1String(candidate.word))) {
+      word = &candidate;
+      break;
     }
-    m_.addMessage(upToDateLine);
+  // The DSP's updater is a program of its own, not a file sent to the module.
+  if (!word && command.contains(QLatin1String("DSP"))) return runDspUpdate(kind, e, valueText);
+  if (!word) {
+    // An update word the runner does not know would otherwise pass unseen.
+    m_.addMessage(QStringLiteral("WARNING: Unknown update word in ") + command);
+    problem(QStringLiteral("unknown update word in ") + command);
     return true;
-  };
-  // One word that never stops the script.
-  const auto plainUpdate = [&](int waitMinutes, const std::function<bool()>& upload, const QString& okLine,
-                               const QString& failLine) {
-    if (waitMinutes > 0) ShowWaitMinutes(m_, waitMinutes);
-    if (upload()) {
-      m_.addMessage(okLine);
-    } else {
-      m_.addMessage(failLine);
-      problem(failLine);
-    }
-    return true;
-  };
-
-  if (command.contains(QLatin1String("FIRMW")))
-    return versionedUpdate(f > board.FirmwareVersion, 2, [&] { return UpdateFirmware(m_, folder + QStringLiteral("firmware.bin")); },
-                           QStringLiteral("Firmware upload OK."), QStringLiteral("WARNING: Firmware file not found or I/O error."),
-                           QStringLiteral("Firmware was up to date."));
-  if (command.contains(QLatin1String("EEPR")))
-    return versionedUpdate(f > board.FirmwareVersion + 0.005, 0, [&] { return UpdateEeprom(m_, folder + QStringLiteral("eeprom.bin")); },
-                           QStringLiteral("EEPROM upload OK."), QStringLiteral("WARNING: EEPROM file not found or I/O error."),
-                           QStringLiteral("EEPROM was up to date."));
-  if (command.contains(QLatin1String("FPGA")))
-    return versionedUpdate(d != board.FPGAversion, 12,
-                           [&] { return UpdateFpga(m_, folder + QStringLiteral("zarvox_main.bin"), useShadowDf_); },
-                           QStringLiteral("FPGA upload OK."), QStringLiteral("WARNING: FPGA file not found or I/O error."),
-                           QStringLiteral("FPGA was up to date."));
-  if (command.contains(QLatin1String("WAVE")))
-    return plainUpdate(3, [&] { return UpdateWavesets(m_, folder + QStringLiteral("waveset0.bin")); },
-                       QStringLiteral("Waveset upload OK."), QStringLiteral("WARNING: Waveset file(s) not found or I/O error."));
-  if (command.contains(QLatin1String("COE")))
-    return plainUpdate(0, [&] { return UpdateFirCoefficients(m_, folder + QStringLiteral("fir_coe.dat")); },
-                       QStringLiteral("FIR coefficients upload done."),
-                       QStringLiteral("WARNING: FIR coefficients file not found or I/O error."));
-  if (command.contains(QLatin1String("TAPER")))
-    return plainUpdate(2, [&] { return UpdateTaperings(m_, folder + QStringLiteral("taper1.dat")); },
-                       QStringLiteral("Taperings upload OK."), QStringLiteral("WARNING: Tapering file(s) not found or I/O error."));
-  if (command.contains(QLatin1String("SCAN"))) {
-    const QString scanFile = board.ScanFile;
-    return versionedUpdate(e > board.ScanVersion, 0, [&] { return UpdateScanDriver(m_, folder + scanFile, useShadowDf_); },
-                           QStringLiteral("Scan driver \"%1\" upload OK.").arg(scanFile),
-                           QStringLiteral("WARNING: Scan driver \"%1\" not found or I/O error.").arg(scanFile),
-                           QStringLiteral("Scan driver was up to date."));
   }
-  if (command.contains(QLatin1String("PRESET"))) {
-    const QString path = folder + QStringLiteral("preset.dat");
+
+  const t_BoardInfo& board = m_.BoardInfo;
+  const QString fileName = word->file ? QString::fromLatin1(word->file) : board.ScanFile;
+  const QString path = (updatesFolder_.isEmpty() ? folders().UpdatesFolder : updatesFolder_) + fileName;
+  const auto line = [&](const char* text) { return QString::fromLatin1(text).replace(QLatin1String("%1"), fileName); };
+
+  if (word->newer) {
+    // A condition other than < or > leaves the module as it is.
+    const bool versioned = kind == 2 || kind == 3;
+    if (kind != 0 && !(versioned && word->newer({f, e, d}, board))) {
+      m_.addMessage(line(word->upToDateLine));
+      return true;
+    }
+  }
+  if (word->asksFirst) {
     if (!QFileInfo(path).isFile()) {
       m_.addMessage(QStringLiteral("Preset upload skipped."));
       return true;
@@ -228,27 +240,32 @@ bool ScriptRunner::runUpdate(const QString& command, int kind, double f, int e, 
         QStringLiteral("A new Preset file is available. Do you want to load it?WARNING: This will overwrite all old Preset settings!"),
         BoxIcon::Warning);
     if (answer != Answer::Yes) return true;
-    return plainUpdate(5, [&] { return UpdatePresetBlock(m_, path); }, QStringLiteral("Preset file upload OK."),
-                       QStringLiteral("WARNING: Preset file not found or I/O error."));
   }
-  if (command.contains(QLatin1String("DSP"))) {
-    const int boardHundredths = hundredths(board.DSPversion);
-    bool start = kind == 0;
-    if (versioned) {
-      if (e > boardHundredths) {
-        m_.addMessage(QStringLiteral("DSP Update - please open appropriate DreamDFU file."));
-        m_.addMessage(QStringLiteral("DSP update to ") + valueText);
-        start = true;
-      } else {
-        m_.addMessage(QStringLiteral("DSP was up to date."));
-      }
-    }
-    if (start && !StartDspUpdate(m_)) problem(QStringLiteral("the DSP update did not run"));
+  if (word->waitMinutes > 0) ShowWaitMinutes(m_, word->waitMinutes);
+  if (word->upload(m_, path, useShadowDf_)) {
+    m_.addMessage(line(word->okLine));
     return true;
   }
-  // An update word the runner does not know would otherwise pass unseen.
-  m_.addMessage(QStringLiteral("WARNING: Unknown update word in ") + command);
-  problem(QStringLiteral("unknown update word in ") + command);
+  const QString failLine = line(word->failLine);
+  m_.addMessage(failLine);
+  // A versioned word's failure stops the script; the others are counted and the script goes on.
+  if (word->newer) return false;
+  problem(failLine);
+  return true;
+}
+
+bool ScriptRunner::runDspUpdate(int kind, int e, const QString& valueText) {
+  bool start = kind == 0;
+  if (kind == 2 || kind == 3) {
+    if (e > hundredths(m_.BoardInfo.DSPversion)) {
+      m_.addMessage(QStringLiteral("DSP Update - please open appropriate DreamDFU file."));
+      m_.addMessage(QStringLiteral("DSP update to ") + valueText);
+      start = true;
+    } else {
+      m_.addMessage(QStringLiteral("DSP was up to date."));
+    }
+  }
+  if (start && !StartDspUpdate(m_)) problem(QStringLiteral("the DSP update did not run"));
   return true;
 }
 

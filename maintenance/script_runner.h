@@ -41,6 +41,7 @@ public:
 
 private:
   bool runUpdate(const QString& command, int kind, double f, int e, int d, const QString& valueText);
+  bool runDspUpdate(int kind, int e, const QString& valueText);
   bool pressButton(const QString& command, int kind, double f);
   bool activate();
   void problem(const QString& what) { run_.problems.append(what); }

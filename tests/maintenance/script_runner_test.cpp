@@ -114,6 +114,7 @@ TEST_F(ScriptRunnerTest, TheScriptTable) {
     QStringList absent;
     bool ok;
     QString failedAt;
+    QList<Answer> answers = {};  // to the questions the run asks
   };
   const auto fw = [](double v) { return [v](t_BoardInfo& b) { b.FirmwareVersion = v; }; };
   const QList<Row> rows = {
@@ -135,6 +136,21 @@ TEST_F(ScriptRunnerTest, TheScriptTable) {
         "FPGA/Firmware not activated."},
        {"Try closing MIDI and reconnect."}, false, "UPDATE FIRMW"},
       {".UPDATE PRESET", {}, {}, {}, {"Preset upload skipped."}, {}, true, {}},
+      {".UPDATE PRESET", {}, {}, {{"preset.dat", 8192}}, {"Please wait, this will take about 5 minutes", "File contains 1 presets", "Preset file upload OK."},
+       {}, true, {}, {Answer::Yes}},
+      {".UPDATE PRESET", {}, {}, {{"preset.dat", 8192}}, {"Done."}, {"Please wait, this will take about 5 minutes", "Preset file upload OK."}, true, {},
+       {Answer::No}},
+      {".UPDATE FPGA IF < 12", {}, [](t_BoardInfo& b) { b.FPGAversion = 12; }, {}, {"FPGA was up to date."},
+       {"Please wait, this will take about 12 minutes"}, true, {}},
+      {".UPDATE FPGA IF > 13\r\n1000=64", {}, [](t_BoardInfo& b) { b.FPGAversion = 12; }, {},
+       {"Please wait, this will take about 12 minutes", "WARNING: FPGA file not found or I/O error.", "Done.", "ERROR: Failed at command UPDATE FPGA IF > 13"},
+       {"FPGA was up to date."}, false, "UPDATE FPGA IF > 13"},
+      {".UPDATE COE", {}, {}, {{"fir_coe.dat", 2048}}, {"Sending FIR COE file \"fir_coe.dat\"...", "FIR coefficients upload done."},
+       {"Please wait, this will take about 0 minutes"}, true, {}},
+      {".UPDATE TAPER\r\nWEN=1", {}, {}, {},
+       {"Please wait, this will take about 2 minutes", "WARNING: Tapering file(s) not found or I/O error.", "Done."},
+       {"ERROR: Failed at command UPDATE TAPER"}, false, {}},
+      {".UPDATE FLASHY", {}, {}, {}, {"WARNING: Unknown update word in UPDATEFLASHY", "Done."}, {}, false, {}},
       {".Backup Presets", {}, {}, {}, {"WARNING: Button BACKUPPRESETS not found."}, {}, false, {}},
       {".ACTIVATE", {}, {}, {}, {"Activate skipped, firmware/EEPROM not updated."}, {}, true, {}},
       {".UPDATE FIRMW\r\n.ACTIVATE", {"--firmware", "5.40", "--activated-firmware", "5.52"}, fw(5.40), {{"firmware.bin", 131072}},
@@ -151,6 +167,7 @@ TEST_F(ScriptRunnerTest, TheScriptTable) {
     for (const auto& [name, size] : row.files) writeFile(updates.filePath(name), QByteArray(size, char(0x5A)));
     out.messages.clear();
     log.lines.clear();
+    questions.answers = row.answers;
 
     const ScriptRunResult result = run(QString::fromLatin1(row.line));
 
