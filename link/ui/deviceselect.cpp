@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace zarvox {
@@ -21,6 +22,19 @@ W* boldWidget(W* w) {
 }
 
 const QColor kDisabledText(0x80, 0x80, 0x80);
+constexpr int kSerialColumn = 1;
+
+// Cable paths are long and differ at their end ("...-if00-port0"): keep both ends in view.
+class MiddleElideDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideMiddle;
+  }
+};
 
 }  // namespace
 
@@ -62,6 +76,9 @@ Tdeviceselectbox::Tdeviceselectbox(QWidget* parent) : QDialog(parent) {
   cableTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   cableTable->setSelectionMode(QAbstractItemView::SingleSelection);
   cableTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // One line per cable: a wrapped path shows neither its whole self nor a clean cut.
+  cableTable->setWordWrap(false);
+  cableTable->setItemDelegateForColumn(kSerialColumn, new MiddleElideDelegate(cableTable));
 
   connect(CheckBoxUseFTDI, &QCheckBox::clicked, this, &Tdeviceselectbox::applyModeLook);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -74,7 +91,11 @@ void Tdeviceselectbox::setFtdiRows(const QList<QStringList>& rows, int selectedR
   cableTable->clearContents();
   cableTable->setRowCount(int(rows.size()));
   for (int r = 0; r < rows.size(); ++r)
-    for (int c = 0; c < 3; ++c) cableTable->setItem(r, c, new QTableWidgetItem(rows[r].value(c)));
+    for (int c = 0; c < 3; ++c) {
+      auto* item = new QTableWidgetItem(rows[r].value(c));
+      if (c == kSerialColumn) item->setToolTip(item->text());
+      cableTable->setItem(r, c, item);
+    }
   cableTable->clearSelection();
   if (selectedRow >= 0 && selectedRow < rows.size()) cableTable->selectRow(selectedRow);
   applyModeLook();

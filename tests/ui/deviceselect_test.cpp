@@ -3,14 +3,91 @@
 #include "link/midi_port_management.h"
 #include "link/ui/deviceselect.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QPaintEngine>
 #include <QListView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace zarvox;
+
+namespace {
+
+// A paint device that keeps the strings painted on it and where: what a reader of the
+// widget sees as text, without reading pixels back into letters.
+class TextRecorder : public QPaintDevice {
+public:
+  struct Drawn {
+    QPointF at;
+    QString text;
+  };
+  TextRecorder(QSize size, const QWidget& like) : size_(size), dpi_(like.logicalDpiX()), engine_(this) {}
+  QList<Drawn> drawn;
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmWidthMM: return size_.width() * 254 / (10 * dpi_);
+      case PdmHeightMM: return size_.height() * 254 / (10 * dpi_);
+      case PdmNumColors: return INT_MAX;
+      case PdmDepth: return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return dpi_;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+private:
+  class Engine : public QPaintEngine {
+  public:
+    explicit Engine(TextRecorder* recorder) : QPaintEngine(AllFeatures), recorder_(recorder) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+      if (state.state() & DirtyTransform) transform_ = state.transform();
+    }
+    // Shapes and images are not text; the base class would route them into each other.
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override { recorder_->drawn.append({transform_.map(at), item.text()}); }
+    Type type() const override { return User; }
+
+  private:
+    TextRecorder* recorder_;
+    QTransform transform_;
+  };
+  QSize size_;
+  int dpi_;
+  mutable Engine engine_;
+};
+
+// The strings painted inside one cell of a table, as the user reads them.
+QStringList textsInCell(QTableWidget& table, int row, int column) {
+  TextRecorder recorder(table.viewport()->size(), table);
+  table.viewport()->render(&recorder);
+  const QRect cell = table.visualItemRect(table.item(row, column));
+  QStringList texts;
+  for (const auto& d : recorder.drawn)
+    if (cell.contains(d.at.toPoint())) texts.append(d.text);
+  return texts;
+}
+
+}  // namespace
 
 class DeviceSelectTest : public QObject {
   Q_OBJECT
@@ -67,6 +144,44 @@ private slots:
     dialog.show();
     QCOMPARE(dialog.selectedFtdiRow(), 2);
     QCOMPARE(dialog.cableTable->item(2, 1)->text(), QString("C3"));
+  }
+
+  void cablePathsKeepBothEndsOnOneLine_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("long by-id path") << "/dev/serial/by-id/usb-Cable_Works_USB_UART_A50285BI-if00-port0" << false;
+    QTest::newRow("long path without a break") << QString(60, u'x') + "END" << false;
+    QTest::newRow("short device") << "/dev/ttyUSB0" << true;
+  }
+  void cablePathsKeepBothEndsOnOneLine() {
+    QFETCH(QString, path);
+    QFETCH(bool, fits);
+    Tdeviceselectbox dialog;
+    dialog.setFtdiRows({{"Device 0", path, "USB Serial"}}, 0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.CheckBoxUseFTDI->click();
+
+    const QStringList shown = textsInCell(*dialog.cableTable, 0, 1);
+    QCOMPARE(shown.size(), 1);  // one line, not a wrapped path
+    const QString text = shown.first();
+    const QRect cell = dialog.cableTable->visualItemRect(dialog.cableTable->item(0, 1));
+    QVERIFY2(dialog.cableTable->fontMetrics().horizontalAdvance(text) <= cell.width(), qPrintable(text));
+    if (fits) {
+      QCOMPARE(text, path);
+    } else {
+      const qsizetype dots = text.indexOf(QChar(0x2026));
+      QVERIFY2(dots > 0 && dots < text.size() - 1, qPrintable(text));
+      QVERIFY2(path.startsWith(text.left(dots)) && path.endsWith(text.mid(dots + 1)), qPrintable(text));
+    }
+    // The other cells of the row keep their own text.
+    QCOMPARE(textsInCell(*dialog.cableTable, 0, 0), QStringList{"Device 0"});
+
+    const QPoint centre = cell.center();
+    QHelpEvent help(QEvent::ToolTip, centre, dialog.cableTable->viewport()->mapToGlobal(centre));
+    QApplication::sendEvent(dialog.cableTable->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), path);
+    QToolTip::hideText();
   }
 
   void answers_data() {
