@@ -1,6 +1,7 @@
 #include "app/program_start.h"
 
 #include "link/ui/deviceselect.h"
+#include "shell/last_link_settings.h"
 #include "shell/ui/help_viewer.h"
 #include "shell/ui/log_window.h"
 
@@ -16,7 +17,9 @@ int runProgram(QApplication& app, const ProgramParts& parts) {
   // From here on log lines show in the window, including those written before it existed.
   auto logWindow = std::make_unique<LogWindow>(mainWindow);
   shell.logWindow = logWindow.get();
+  LastLinkSettings lastLink;
   auto deviceSelect = std::make_unique<Tdeviceselectbox>(mainWindow);
+  deviceSelect->setLastLinkStore(&lastLink);
   shell.deviceSelect = deviceSelect.get();
   auto helpViewer = std::make_unique<HelpViewer>();
   shell.helpViewer = helpViewer.get();

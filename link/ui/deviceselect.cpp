@@ -88,6 +88,7 @@ Tdeviceselectbox::Tdeviceselectbox(QWidget* parent) : QDialog(parent) {
 }
 
 void Tdeviceselectbox::setFtdiRows(const QList<QStringList>& rows, int selectedRow) {
+  rememberedCableRow_ = -1;
   cableTable->clearContents();
   cableTable->setRowCount(int(rows.size()));
   for (int r = 0; r < rows.size(); ++r)
@@ -108,23 +109,63 @@ int Tdeviceselectbox::selectedFtdiRow() const {
 
 DeviceChoice Tdeviceselectbox::chooseDevice(const QList<QStringList>& ftdiRows, int selectedRow) {
   setFtdiRows(ftdiRows, selectedRow);
+  offerLastLink();
   DeviceChoice choice;
   choice.ok = exec() == QDialog::Accepted;
   choice.useFtdi = CheckBoxUseFTDI->isChecked();
   choice.ftdiRow = selectedFtdiRow();
+  if (choice.ok && lastLinkStore_) lastLinkStore_->saveLastLink(currentLink());
   return choice;
+}
+
+void Tdeviceselectbox::offerLastLink() {
+  rememberedCableRow_ = -1;
+  const std::optional<LastLink> last = lastLinkStore_ ? lastLinkStore_->loadLastLink() : std::nullopt;
+  if (last) {
+    if (!tickOffered_) CheckBoxUseFTDI->setChecked(last->useFtdi);
+    for (int row = 0; row < cableTable->rowCount() && !last->cable.isEmpty(); ++row)
+      if (cableTable->item(row, kSerialColumn)->text() == last->cable) rememberedCableRow_ = row;
+    // Remembered ports that are listed replace the module's ports checked for the user;
+    // with none of them listed the module's own stay checked.
+    const auto checkRemembered = [](MidiPortChecks& checks, const QStringList& names) {
+      bool listed = false;
+      for (int line = 0; line < checks.count(); ++line) listed = listed || names.contains(checks.name(line));
+      if (!listed) return;
+      for (int line = 0; line < checks.count(); ++line) checks.setChecked(line, names.contains(checks.name(line)));
+    };
+    checkRemembered(midiInputChecks(), last->midiInputs);
+    checkRemembered(midiOutputChecks(), last->midiOutputs);
+  }
+  tickOffered_ = true;
+  // Without a MIDI port only a cable can make the link.
+  if (cableTable->rowCount() > 0 && midiInputChecks().count() == 0 && midiOutputChecks().count() == 0)
+    CheckBoxUseFTDI->setChecked(true);
+  applyModeLook();
+}
+
+LastLink Tdeviceselectbox::currentLink() const {
+  LastLink link;
+  link.useFtdi = CheckBoxUseFTDI->isChecked();
+  if (const int row = selectedFtdiRow(); row >= 0) link.cable = cableTable->item(row, kSerialColumn)->text();
+  for (int line = 0; line < midiInputChecks().count(); ++line)
+    if (midiInputChecks().isChecked(line)) link.midiInputs.append(midiInputChecks().name(line));
+  for (int line = 0; line < midiOutputChecks().count(); ++line)
+    if (midiOutputChecks().isChecked(line)) link.midiOutputs.append(midiOutputChecks().name(line));
+  return link;
 }
 
 void Tdeviceselectbox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  selectLastCable();
+  selectOfferedCable();
 }
 
-void Tdeviceselectbox::selectLastCable() {
+// The remembered cable when it is listed, else the last row (the newest cable).
+void Tdeviceselectbox::selectOfferedCable() {
   if (const int rows = cableTable->rowCount(); rows > 0) {
-    cableTable->selectRow(rows - 1);
-    cableTable->setCurrentCell(rows - 1, 0);
-    cableTable->scrollToItem(cableTable->item(rows - 1, 0));
+    const int row = rememberedCableRow_ >= 0 && rememberedCableRow_ < rows ? rememberedCableRow_ : rows - 1;
+    cableTable->selectRow(row);
+    cableTable->setCurrentCell(row, 0);
+    cableTable->scrollToItem(cableTable->item(row, 0));
   }
   applyModeLook();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/base/last_link.h"
 #include "link/command_layer.h"
 
 #include <QDialog>
@@ -24,6 +25,11 @@ public:
   void setFtdiRows(const QList<QStringList>& rows, int selectedRow);
   int selectedFtdiRow() const;
 
+  // Where the last link answered with OK is kept; each question offers it again: the
+  // cable or ports it names that are listed, and its tick at the dialog's first question
+  // (later the tick stays as the user left it). Null: nothing is kept.
+  void setLastLinkStore(LastLinkStore* store) { lastLinkStore_ = store; }
+
   QLabel* midiInputLabel;
   QLabel* midiOutputLabel;
   QListView* midiInputList;
@@ -38,8 +44,14 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void selectLastCable();
+  void offerLastLink();
+  LastLink currentLink() const;
+  void selectOfferedCable();
   void applyModeLook();
+
+  LastLinkStore* lastLinkStore_ = nullptr;
+  bool tickOffered_ = false;
+  int rememberedCableRow_ = -1;
 };
 
 }  // namespace zarvox

@@ -2,6 +2,8 @@
 #include "link/midi/midi_port_checks.h"
 #include "link/midi_port_management.h"
 #include "link/ui/deviceselect.h"
+#include "shell/last_link_settings.h"
+#include "tests/shell/temp_settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +15,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
+
+#include <functional>
 
 using namespace zarvox;
 
@@ -184,6 +188,105 @@ private slots:
     QToolTip::hideText();
   }
 
+  // A connect's question, answered by `act` while the dialog shows; an answer that never
+  // comes ends as Cancel instead of hanging the test.
+  static DeviceChoice ask(Tdeviceselectbox& dialog, const QStringList& cables, const QStringList& ports,
+                          const std::function<void()>& act) {
+    QList<QStringList> rows;
+    for (int i = 0; i < cables.size(); ++i) rows.append({QStringLiteral("Device %1").arg(i), cables[i], "USB Serial"});
+    // What the connect sequence does before it asks: both lists filled, the module's ports checked.
+    for (MidiPortChecks* checks : {&midiInputChecks(), &midiOutputChecks()}) {
+      checks->setNames(ports);
+      PreselectModulePort(*checks);
+    }
+    QTimer::singleShot(0, &dialog, act);
+    QTimer::singleShot(5000, &dialog, &QDialog::reject);
+    return dialog.chooseDevice(rows, cables.isEmpty() ? -1 : 0);
+  }
+  static QStringList checkedLines(QListView* list) {
+    QStringList names;
+    for (int line = 0; line < list->model()->rowCount(); ++line) {
+      const QModelIndex index = list->model()->index(line, 0);
+      if (index.data(Qt::CheckStateRole).toInt() == Qt::Checked) names.append(index.data().toString());
+    }
+    return names;
+  }
+
+  void remembersTheLastLinkBetweenRuns_data() {
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QStringList>("cables");
+    QTest::addColumn<bool>("tick");       // the user's choice at the first question
+    QTest::addColumn<int>("cableRow");    // -1: left as offered
+    QTest::addColumn<QString>("port");    // checked alone in both lists; empty: left as offered
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("cablesNextRun");
+    QTest::addColumn<bool>("tickShown");
+    QTest::addColumn<int>("rowShown");
+    QTest::addColumn<QStringList>("portsShown");
+    const QStringList ports{"Synth", "Zarvox MIDI"};
+    const QStringList cables{"A1", "B2", "C3"};
+    QTest::newRow("a cable") << ports << cables << true << 0 << "" << true << cables << true << 0 << QStringList{"Zarvox MIDI"};
+    QTest::newRow("other ports than the module's") << ports << cables << false << -1 << "Synth" << true << cables << false << 2
+                                                   << QStringList{"Synth"};
+    QTest::newRow("the cable is gone") << ports << cables << true << 1 << "" << true << QStringList{"A1", "C3"} << true << 1
+                                       << QStringList{"Zarvox MIDI"};
+    QTest::newRow("cancelled: nothing kept") << ports << cables << true << 0 << "Synth" << false << cables << false << 2
+                                             << QStringList{"Zarvox MIDI"};
+    QTest::newRow("no MIDI port, a cable") << QStringList{} << QStringList{"A1"} << true << -1 << "" << false << QStringList{"A1"}
+                                           << true << 0 << QStringList{};
+  }
+  void remembersTheLastLinkBetweenRuns() {
+    QFETCH(QStringList, ports);
+    QFETCH(QStringList, cables);
+    QFETCH(bool, tick);
+    QFETCH(int, cableRow);
+    QFETCH(QString, port);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, cablesNextRun);
+    QFETCH(bool, tickShown);
+    QFETCH(int, rowShown);
+    QFETCH(QStringList, portsShown);
+    test::TempSettings settings;
+    {
+      LastLinkSettings store;
+      Tdeviceselectbox dialog;
+      dialog.setLastLinkStore(&store);
+      const DeviceChoice first = ask(dialog, cables, ports, [&] {
+        if (dialog.CheckBoxUseFTDI->isChecked() != tick) QTest::mouseClick(dialog.CheckBoxUseFTDI, Qt::LeftButton, {}, QPoint(8, 10));
+        if (cableRow >= 0) {
+          const QRect cell = dialog.cableTable->visualItemRect(dialog.cableTable->item(cableRow, 1));
+          QTest::mouseClick(dialog.cableTable->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        if (!port.isEmpty())
+          for (QListView* list : {dialog.midiInputList, dialog.midiOutputList})
+            for (int line = 0; line < list->model()->rowCount(); ++line)
+              list->model()->setData(list->model()->index(line, 0), list->model()->index(line, 0).data() == port ? Qt::Checked : Qt::Unchecked,
+                                     Qt::CheckStateRole);
+        QTest::mouseClick(ok ? dialog.OKButton : dialog.CancelButton, Qt::LeftButton);
+      });
+      QCOMPARE(first.ok, ok);
+    }
+    // The next run: a new dialog over the same settings.
+    LastLinkSettings store;
+    Tdeviceselectbox dialog;
+    dialog.setLastLinkStore(&store);
+    bool shownTick = false;
+    int shownRow = -2;
+    QStringList shownInputs, shownOutputs;
+    ask(dialog, cablesNextRun, ports, [&] {
+      shownTick = dialog.CheckBoxUseFTDI->isChecked();
+      shownRow = dialog.selectedFtdiRow();
+      shownInputs = checkedLines(dialog.midiInputList);
+      shownOutputs = checkedLines(dialog.midiOutputList);
+      dialog.CancelButton->click();
+    });
+    QCOMPARE(shownTick, tickShown);
+    QCOMPARE(shownRow, rowShown);
+    QCOMPARE(shownInputs, portsShown);
+    QCOMPARE(shownOutputs, portsShown);
+    QCOMPARE(dialog.cableTable->isEnabled(), tickShown);  // the mode look follows the offered tick
+  }
+
   void answers_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("ok");
@@ -194,6 +297,9 @@ private slots:
   void answers() {
     QFETCH(QString, action);
     QFETCH(bool, ok);
+    // With MIDI ports listed the tick starts clear (without any it would start set).
+    midiInputChecks().setNames({"Synth"});
+    midiOutputChecks().setNames({"Synth"});
     Tdeviceselectbox dialog;
     QTimer::singleShot(0, &dialog, [&] {
       if (action == "ok") QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
