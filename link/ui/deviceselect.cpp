@@ -79,6 +79,14 @@ Tdeviceselectbox::Tdeviceselectbox(QWidget* parent) : QDialog(parent) {
   // One line per cable: a wrapped path shows neither its whole self nor a clean cut.
   cableTable->setWordWrap(false);
   cableTable->setItemDelegateForColumn(kSerialColumn, new MiddleElideDelegate(cableTable));
+  // One Tab stop: the arrow keys move between cables, Tab goes on to the next control.
+  cableTable->setTabKeyNavigation(false);
+  // Reading order: the two port lists, Cancel and OK on the right, the tick, the cables.
+  setTabOrder(midiInputList, midiOutputList);
+  setTabOrder(midiOutputList, CancelButton);
+  setTabOrder(CancelButton, OKButton);
+  setTabOrder(OKButton, CheckBoxUseFTDI);
+  setTabOrder(CheckBoxUseFTDI, cableTable);
 
   connect(CheckBoxUseFTDI, &QCheckBox::clicked, this, &Tdeviceselectbox::applyModeLook);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -287,6 +287,53 @@ private slots:
     QCOMPARE(dialog.cableTable->isEnabled(), tickShown);  // the mode look follows the offered tick
   }
 
+  // Tab walks the controls in reading order and leaves the cable table after one stop;
+  // Shift+Tab walks back the same way. Disabled controls are skipped.
+  void tabWalksEveryControlOnceInReadingOrder_data() {
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QStringList>("order");  // from the first stop, then back to it
+    QTest::newRow("MIDI") << false << QStringList{"inputs", "outputs", "Cancel", "OK", "tick"};
+    QTest::newRow("cable") << true << QStringList{"Cancel", "OK", "tick", "cables"};
+  }
+  void tabWalksEveryControlOnceInReadingOrder() {
+    QFETCH(bool, tick);
+    QFETCH(QStringList, order);
+    midiInputChecks().setNames({"Synth"});
+    midiOutputChecks().setNames({"Synth"});
+    Tdeviceselectbox dialog;
+    dialog.setFtdiRows({{"Device 0", "A1", "One"}, {"Device 1", "B2", "Two"}, {"Device 2", "C3", "Three"}}, 0);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    if (tick) dialog.CheckBoxUseFTDI->click();
+    const QMap<QWidget*, QString> names{{dialog.midiInputList, "inputs"}, {dialog.midiOutputList, "outputs"},
+                                        {dialog.CancelButton, "Cancel"}, {dialog.OKButton, "OK"},
+                                        {dialog.CheckBoxUseFTDI, "tick"}, {dialog.cableTable, "cables"}};
+    QWidget* first = names.key(order.first());
+    first->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+
+    const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+      QStringList seen{names.value(QApplication::focusWidget(), "?")};
+      for (int step = 0; step < order.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        seen.append(names.value(QApplication::focusWidget(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none"));
+      }
+      return seen;
+    };
+    QCOMPARE(walk(Qt::NoModifier), order + QStringList{order.first()});
+    QStringList back = order;
+    std::reverse(back.begin() + 1, back.end());
+    QCOMPARE(walk(Qt::ShiftModifier), back + QStringList{order.first()});
+    if (tick) {
+      // Inside the table the arrow keys choose the cable.
+      QCOMPARE(dialog.selectedFtdiRow(), 2);
+      dialog.cableTable->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(dialog.cableTable, Qt::Key_Up);
+      QCOMPARE(dialog.selectedFtdiRow(), 1);
+    }
+  }
+
   void answers_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("ok");
