@@ -259,9 +259,10 @@ private slots:
         }
         if (!port.isEmpty())
           for (QListView* list : {dialog.midiInputList, dialog.midiOutputList})
-            for (int line = 0; line < list->model()->rowCount(); ++line)
-              list->model()->setData(list->model()->index(line, 0), list->model()->index(line, 0).data() == port ? Qt::Checked : Qt::Unchecked,
-                                     Qt::CheckStateRole);
+            for (int line = 0; line < list->model()->rowCount(); ++line) {
+              const QModelIndex index = list->model()->index(line, 0);
+              list->model()->setData(index, index.data() == port ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+            }
         QTest::mouseClick(ok ? dialog.OKButton : dialog.CancelButton, Qt::LeftButton);
       });
       QCOMPARE(first.ok, ok);
@@ -317,7 +318,7 @@ private slots:
       QStringList seen{names.value(QApplication::focusWidget(), "?")};
       for (int step = 0; step < order.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
-        seen.append(names.value(QApplication::focusWidget(), QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none"));
+        seen.append(names.value(QApplication::focusWidget(), "elsewhere"));
       }
       return seen;
     };
