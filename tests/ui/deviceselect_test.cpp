@@ -288,6 +288,36 @@ private slots:
     QCOMPARE(dialog.cableTable->isEnabled(), tickShown);  // the mode look follows the offered tick
   }
 
+  // Within one run the tick stays as the user left it, also after a Cancel; the kept
+  // link sets it only at the dialog's first question.
+  void theTickKeptSetsOnlyTheFirstQuestion() {
+    struct Kept : LastLinkStore {
+      LastLink link{true, "B2", {}, {}};
+      std::optional<LastLink> loadLastLink() const override { return link; }
+      void saveLastLink(const LastLink& l) override { link = l; }
+    } kept;
+    const QStringList ports{"Synth"};
+    const QStringList cables{"A1", "B2", "C3"};
+    Tdeviceselectbox dialog;
+    dialog.setLastLinkStore(&kept);
+    bool tickShown = false;
+    ask(dialog, cables, ports, [&] {
+      tickShown = dialog.CheckBoxUseFTDI->isChecked();
+      dialog.CheckBoxUseFTDI->click();
+      dialog.CancelButton->click();
+    });
+    QVERIFY(tickShown);
+    QVERIFY(kept.link.useFtdi);  // a Cancel keeps nothing
+    int rowShown = -1;
+    ask(dialog, cables, ports, [&] {
+      tickShown = dialog.CheckBoxUseFTDI->isChecked();
+      rowShown = dialog.selectedFtdiRow();
+      dialog.CancelButton->click();
+    });
+    QVERIFY(!tickShown);
+    QCOMPARE(rowShown, 1);  // the kept cable is still offered
+  }
+
   // Tab walks the controls in reading order and leaves the cable table after one stop;
   // Shift+Tab walks back the same way. Disabled controls are skipped.
   void tabWalksEveryControlOnceInReadingOrder_data() {
