@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -24,9 +25,22 @@ W* hinted(W* widget, const char* objectName, const QString& accessibleName, cons
   return widget;
 }
 
+// Styles that open a list as a popup over the current entry show every entry and ignore
+// the list's line count; this one opens it as a drop-down of that many lines.
+class DropDownListStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
 QComboBox* pickList(QWidget* parent, const char* objectName, const QString& accessibleName, int lines) {
   auto* list = hinted(new QComboBox(parent), objectName, accessibleName, QString());
   list->setEditable(false);
+  auto* style = new DropDownListStyle;
+  style->setParent(list);
+  list->setStyle(style);
   list->setMaxVisibleItems(lines);
   return list;
 }
