@@ -35,11 +35,9 @@ public:
   }
 };
 
-QComboBox* pickList(QWidget* parent, const char* objectName, const QString& accessibleName, int lines) {
+QComboBox* pickList(QWidget* parent, const char* objectName, const QString& accessibleName, int lines, QStyle* style) {
   auto* list = hinted(new QComboBox(parent), objectName, accessibleName, QString());
   list->setEditable(false);
-  auto* style = new DropDownListStyle;
-  style->setParent(list);
   list->setStyle(style);
   list->setMaxVisibleItems(lines);
   return list;
@@ -65,9 +63,12 @@ CellEditors::CellEditors(ParamEditor& editor, ParamGrid& grid) : QObject(&grid),
     connect(bitBoxes[bit], &QCheckBox::clicked, this, &CellEditors::onBitClicked);
   }
 
-  dropDownList = pickList(over, "dropDownList", QStringLiteral("Value list"), kDropDownLines);
-  buttonAssignList = pickList(over, "buttonAssignList", QStringLiteral("Button assign list"), kAssignLines);
-  analogAssignList = pickList(over, "analogAssignList", QStringLiteral("Analog assign list"), kAssignLines);
+  // A widget does not own its style; this one outlives the lists, which go with the viewport.
+  auto* listStyle = new DropDownListStyle;
+  listStyle->setParent(this);
+  dropDownList = pickList(over, "dropDownList", QStringLiteral("Value list"), kDropDownLines, listStyle);
+  buttonAssignList = pickList(over, "buttonAssignList", QStringLiteral("Button assign list"), kAssignLines, listStyle);
+  analogAssignList = pickList(over, "analogAssignList", QStringLiteral("Analog assign list"), kAssignLines, listStyle);
 
   // valueChanged is blocked while an editor is loaded; what remains is the user's doing.
   connect(valueTrackBar, &QSlider::valueChanged, this, &CellEditors::onTrackBarMoved);
