@@ -10,8 +10,7 @@ using namespace zarvox;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("zarvox5-configurator"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Zarvox.5 Configurator"));
+  nameApplication();
   // The update and maintenance state of the run; the update panel shows it.
   Maintenance maintenance;
   return runProgram(app, {[&maintenance](ShellWindows& shell) { return createEditorWindow(shell, maintenance); },

@@ -9,6 +9,8 @@
 
 namespace zarvox {
 
+void nameApplication() { QApplication::setApplicationName(QStringLiteral("zarvox5-configurator")); }
+
 int runProgram(QApplication& app, const ProgramParts& parts) {
   ShellWindows shell;
   MainWindowStart main = parts.createMainWindow(shell);

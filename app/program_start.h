@@ -25,6 +25,10 @@ struct ProgramParts {
   std::function<std::unique_ptr<QWidget>(ShellWindows&)> createUpdatePanel;
 };
 
+// The names the program goes by (its settings, the window system's class). It sets no
+// display name: the window system would add that to every title bar.
+void nameApplication();
+
 // Creates the windows in order (main window, log window, device dialog, help viewer,
 // update panel), runs until the main window closes, and destroys them in reverse order;
 // each writes its settings as it goes. Returns the program's exit code.

@@ -23,7 +23,11 @@ QString decodeDescriptionText(const QByteArray& bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
   if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2));
   if (bytes.startsWith("\xFE\xFF")) return QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2));
-  return fromCp1252(bytes);
+  // Files saved by today's editors are UTF-8 without a mark; Windows-1252 text with any
+  // letter beyond ASCII is almost never valid UTF-8. Stateless: a cut sequence at the end counts.
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = utf8(bytes);
+  return utf8.hasError() ? fromCp1252(bytes) : text;
 }
 
 QStringList splitDescriptionLines(const QString& text) {

@@ -159,7 +159,13 @@ int ParamTable::rowCount(const QModelIndex& parent) const { return parent.isVali
 int ParamTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant ParamTable::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  if (!index.isValid()) return {};
+  // Help and free texts are often wider than their column: the tooltip shows them whole.
+  if (role == Qt::ToolTipRole && index.row() > 0 && (index.column() == ColHelp || index.column() == ColFree)) {
+    const QString text = cell(index.column(), index.row());
+    return text.isEmpty() ? QVariant() : QVariant(text);
+  }
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   return cell(index.column(), index.row());
 }
 

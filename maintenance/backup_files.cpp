@@ -2,11 +2,18 @@
 
 #include "link/base/log.h"
 #include "maintenance/maintenance.h"
+#include "shell/folders.h"
 #include "shell/questions.h"
 
 #include <QFileInfo>
 
 namespace zarvox::backup {
+
+FileQuestion saveQuestion(const QString& title, const QString& filter, const QString& proposedName) {
+  FileQuestion question{title, folders().UserFolder, filter, proposedName};
+  question.replaceAskedByCaller = true;
+  return question;
+}
 
 bool confirmReplace(Maintenance& m, const QString& path) {
   if (!QFileInfo::exists(path)) return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/questions.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -11,6 +13,9 @@ class Maintenance;
 // The panel's file questions and the writing shared by the backups.
 namespace backup {
 
+// A backup file to save in the user's folder; the dialog leaves the replace question to
+// confirmReplace.
+FileQuestion saveQuestion(const QString& title, const QString& filter, const QString& proposedName);
 // "File exists. Replace?" when `path` exists; true to go on.
 bool confirmReplace(Maintenance& m, const QString& path);
 

@@ -34,8 +34,8 @@ bool SaveEepromImage(Maintenance& m, const QString& path) {
 
 bool BtnGetSaveEEPROMblockClick(Maintenance& m) {
   m.SetBusy(true);
-  const QString path = m.questions().saveFile({QStringLiteral("Save EEPROM content to BIN file:"), folders().UserFolder,
-                                               QStringLiteral("BIN (*.bin *.BIN)"), QStringLiteral("eeprom_new.bin")});
+  const QString path = m.questions().saveFile(backup::saveQuestion(
+      QStringLiteral("Save EEPROM content to BIN file:"), QStringLiteral("BIN (*.bin *.BIN)"), QStringLiteral("eeprom_new.bin")));
   const bool ok = !path.isEmpty() && backup::confirmReplace(m, path) && SaveEepromImage(m, path);
   m.SetBusy(false);
   return ok;

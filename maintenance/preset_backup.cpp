@@ -83,8 +83,8 @@ bool BtnSavePresetsClick(Maintenance& m, const QString& lastPresetField) {
     m.questions().message(QStringLiteral("Please specify number of presets to be saved (1..99)!"), BoxIcon::Error);
     return false;
   }
-  const QString path = m.questions().saveFile({QStringLiteral("Save DF Presets to DAT file:"), folders().UserFolder,
-                                               QStringLiteral("DAT (*.dat *.DAT)"), QStringLiteral("presets.dat")});
+  const QString path = m.questions().saveFile(backup::saveQuestion(
+      QStringLiteral("Save DF Presets to DAT file:"), QStringLiteral("DAT (*.dat *.DAT)"), QStringLiteral("presets.dat")));
   if (path.isEmpty()) return false;
   m.output().setProgressMaximum(last);
   if (!backup::confirmReplace(m, path)) return false;

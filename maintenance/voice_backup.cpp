@@ -112,8 +112,8 @@ bool SaveVoiceBackup(Maintenance& m, const QString& path) {
 }
 
 bool BtnSaveVoicesClick(Maintenance& m) {
-  const QString path = m.questions().saveFile({QStringLiteral("Save Voices to INI Script:"), folders().UserFolder,
-                                               QStringLiteral("INI (*.ini *.INI)"), QStringLiteral("drawbar_voices.ini")});
+  const QString path = m.questions().saveFile(backup::saveQuestion(
+      QStringLiteral("Save Voices to INI Script:"), QStringLiteral("INI (*.ini *.INI)"), QStringLiteral("drawbar_voices.ini")));
   if (path.isEmpty()) {
     m.SetBusy(false);
     return false;

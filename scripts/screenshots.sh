@@ -20,5 +20,6 @@ sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true; rm -rf "$scratch"' EXIT
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 
-QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$scratch/config" ZARVOX_SERIAL_PORTS="$link" \
+# A desktop-sized screen: the windows open at their design place and size.
+QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/ui/screens/desktop_1920x1080.json" XDG_CONFIG_HOME="$scratch/config" ZARVOX_SERIAL_PORTS="$link" \
   "$build/tests/shots/zarvox5-shots" docs/screenshots "$sim"

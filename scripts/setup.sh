@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev
+  qt6-base-private-dev  # a test reads the title bar text the window system makes
   librtmidi-dev jackd2 libjack-jackd2-dev
   googletest libgtest-dev
   fonts-dejavu-core  # text in the offscreen screenshots

@@ -14,6 +14,9 @@ struct FileQuestion {
   QString folder;
   QString filter;
   QString proposedName;
+  // Saving: the operation asks its own question before it replaces an existing file, so
+  // the dialog asks none.
+  bool replaceAskedByCaller = false;
 };
 
 // How an operation asks the person: message boxes and file dialogs in the program, flags

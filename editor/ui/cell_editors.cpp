@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -24,9 +25,20 @@ W* hinted(W* widget, const char* objectName, const QString& accessibleName, cons
   return widget;
 }
 
-QComboBox* pickList(QWidget* parent, const char* objectName, const QString& accessibleName, int lines) {
+// Styles that open a list as a popup over the current entry show every entry and ignore
+// the list's line count; this one opens it as a drop-down of that many lines.
+class DropDownListStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* ret) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+QComboBox* pickList(QWidget* parent, const char* objectName, const QString& accessibleName, int lines, QStyle* style) {
   auto* list = hinted(new QComboBox(parent), objectName, accessibleName, QString());
   list->setEditable(false);
+  list->setStyle(style);
   list->setMaxVisibleItems(lines);
   return list;
 }
@@ -51,9 +63,12 @@ CellEditors::CellEditors(ParamEditor& editor, ParamGrid& grid) : QObject(&grid),
     connect(bitBoxes[bit], &QCheckBox::clicked, this, &CellEditors::onBitClicked);
   }
 
-  dropDownList = pickList(over, "dropDownList", QStringLiteral("Value list"), kDropDownLines);
-  buttonAssignList = pickList(over, "buttonAssignList", QStringLiteral("Button assign list"), kAssignLines);
-  analogAssignList = pickList(over, "analogAssignList", QStringLiteral("Analog assign list"), kAssignLines);
+  // A widget does not own its style; this one outlives the lists, which go with the viewport.
+  auto* listStyle = new DropDownListStyle;
+  listStyle->setParent(this);
+  dropDownList = pickList(over, "dropDownList", QStringLiteral("Value list"), kDropDownLines, listStyle);
+  buttonAssignList = pickList(over, "buttonAssignList", QStringLiteral("Button assign list"), kAssignLines, listStyle);
+  analogAssignList = pickList(over, "analogAssignList", QStringLiteral("Analog assign list"), kAssignLines, listStyle);
 
   // valueChanged is blocked while an editor is loaded; what remains is the user's doing.
   connect(valueTrackBar, &QSlider::valueChanged, this, &CellEditors::onTrackBarMoved);

@@ -4,6 +4,7 @@
 #include "editor/ui/cell_editors.h"
 #include "editor/ui/jump_panel.h"
 #include "shell/ui/lamp.h"
+#include "shell/ui/window_place.h"
 #include "editor/ui/on_off_panel.h"
 #include "editor/ui/param_grid.h"
 #include "link/base/log.h"
@@ -68,16 +69,22 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::applyRememberedPlace() {
-  if (!host_.readIntSetting) return;
+  if (!host_.readIntSetting) return fitOnScreen(*this);
   const auto top = host_.readIntSetting(kTopSetting);
   const auto left = host_.readIntSetting(kLeftSetting);
   const auto height = host_.readIntSetting(kHeightSetting);
   QPoint place(left.value_or(kDesignPlace.x()), top.value_or(kDesignPlace.y()));
   const int h = std::max(height.value_or(kDesignSize.height()), minimumHeight());
+  bool designPlace = !top && !left;
   // A place on a screen that is gone would leave the window where nobody can reach it.
-  if (!onSomeScreen(QRect(place, QSize(width(), h)))) place = kDesignPlace;
+  if (!onSomeScreen(QRect(place, QSize(width(), h)))) {
+    place = kDesignPlace;
+    designPlace = true;
+  }
   move(place);
   resize(width(), h);
+  // The design place suits a large screen; on a smaller one the window comes onto it.
+  if (designPlace) fitOnScreen(*this);
 }
 
 void MainWindow::writePlace() {

@@ -49,8 +49,8 @@ public:
   void ConnectAndLoad(ConnectOrigin origin);
   // The close sequence, also run when a rebooted module cannot be verified.
   void CloseLink();
-  // "Get All Values", "Get Group" and "Set Group" follow the link (the two group buttons
-  // stay off while a header row is selected).
+  // "Get All Values", "Get Group" and "Set Group" follow the link (selecting a header row
+  // turns the two group buttons off again).
   void UpdateLinkButtons();
   // Lights or darkens the busy lamp and lets pending events run so that it shows at once.
   void SetEditorBusy(bool on);

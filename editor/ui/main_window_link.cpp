@@ -74,11 +74,13 @@ void MainWindow::CloseLink() {
   UpdateLinkButtons();
 }
 
+// The group buttons come on with the link even over a header row (a connect to old
+// firmware leaves row 1 selected); selecting a header row turns them off again.
 void MainWindow::UpdateLinkButtons() {
   const bool connected = linkState().Connected;
   getAllButton->setEnabled(connected);
-  getGroupButton->setEnabled(connected && !editor_.selection.noGroupSelected());
-  setGroupButton->setEnabled(connected && !editor_.selection.noGroupSelected());
+  getGroupButton->setEnabled(connected);
+  setGroupButton->setEnabled(connected);
 }
 
 void MainWindow::SetEditorBusy(bool on) {

@@ -7,6 +7,10 @@ namespace zarvox {
 OnOffPanel::OnOffPanel(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
   setAutoFillBackground(true);
+  // Over the grid's viewport a child would inherit its Base/Text roles and never show the
+  // colours set below.
+  setBackgroundRole(QPalette::Window);
+  setForegroundRole(QPalette::WindowText);
   setLineWidth(1);
   QFont bold = font();
   bold.setBold(true);

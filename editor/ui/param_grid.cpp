@@ -15,7 +15,9 @@ ParamGrid::ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* pare
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // On a narrow window the columns scroll rather than being cut off.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setWordWrap(false);
@@ -26,7 +28,10 @@ ParamGrid::ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* pare
   verticalHeader()->setMinimumSectionSize(kRowHeight);
   verticalHeader()->setDefaultSectionSize(kRowHeight);
   QHeaderView* header = horizontalHeader();
-  header->setSectionResizeMode(QHeaderView::Fixed);
+  // The design widths to start with; the user may widen a column, and the last one takes
+  // what is left of the window.
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setStretchLastSection(true);
   header->setSectionsClickable(false);
   header->setHighlightSections(false);
   header->setFixedHeight(kRowHeight);
@@ -43,6 +48,8 @@ ParamGrid::ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* pare
   hideHeadingRow();
   connect(&table_, &QAbstractItemModel::modelReset, this, hideHeadingRow);
   connect(&selection_, &GroupSelection::currentRowChanged, this, &ParamGrid::followSelectionRow);
+  // The editors over the value cell follow its column's width and place.
+  connect(header, &QHeaderView::sectionResized, this, &ParamGrid::topLeftChanged);
 }
 
 QRect ParamGrid::valueCellRect(int row) const {

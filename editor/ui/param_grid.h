@@ -8,14 +8,15 @@ class GroupSelection;
 class ParamTable;
 
 // The parameter grid: one row per table row with the heading row as the fixed header,
-// 20-pixel rows, fixed column widths, vertical scrolling only. Number and name cannot be
+// 20-pixel rows, columns of the design widths that the user may resize (the last one
+// stretches), scrolling both ways. Number and name cannot be
 // selected; the other cells take typing. The grid cursor follows GroupSelection's row.
 class ParamGrid : public QTableView {
   Q_OBJECT
 public:
   static constexpr int kRowHeight = 20;
   static constexpr int kValueColumn = 2;
-  static constexpr int kColumnWidths[] = {70, 292, 165, 97, 47, 70, 70, 70};
+  static constexpr int kColumnWidths[] = {70, 292, 165, 97, 47, 70, 70, 70};  // to start with
 
   ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* parent = nullptr);
 

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QTextDocument>
+#include <algorithm>
 
 namespace zarvox {
 namespace {
@@ -63,6 +65,10 @@ UpdatePanel::~UpdatePanel() {
 void UpdatePanel::FormCreate() {
   const auto settings = openSettingsStore();
   restoreWindowPlace(*this, *settings, kPlaceNames, {kDesignPlace, kDesignSize});
+  // The stored height wins; the design height stays the least the panel can be.
+  if (!readIntSetting(*settings, kPlaceNames.height))
+    resize(width(), std::max(height(), heightShowingMessageLines(kFirstStartMessageLines)));
+  if (!readIntSetting(*settings, kPlaceNames.top) && !readIntSetting(*settings, kPlaceNames.left)) fitOnScreen(*this);
   if (auto path = readTextSetting(*settings, kDreamDfuPathName)) folders().DreamDfuPath = *path;
   // The stored name only seeds the new-name field; the current name is the board's.
   const QString userName = readTextSetting(*settings, kUserNameName).value_or(QStringLiteral("Meridane"));
@@ -76,6 +82,18 @@ void UpdatePanel::FormCreate() {
   currentUserNameField->clear();
   colourBusyLamp(m_.PanelBusy());
   showFinalized(m_.finalizedLamp);
+}
+
+// The panel's height with the message field showing `lines` whole lines and everything
+// else at its least.
+int UpdatePanel::heightShowingMessageLines(int lines) {
+  const int fieldMinimum = messageField->minimumHeight();
+  const int text = lines * messageField->fontMetrics().lineSpacing() + 2 * int(messageField->document()->documentMargin()) +
+                   2 * messageField->frameWidth();
+  messageField->setMinimumHeight(text);
+  const int panel = minimumSizeHint().height();
+  messageField->setMinimumHeight(fieldMinimum);
+  return panel;
 }
 
 void UpdatePanel::FormDestroy() {

@@ -38,6 +38,9 @@ public:
   static constexpr QPoint kDesignPlace{514, 300};  // left, top
   // The content of the design's 560-pixel-wide frame; the width is fixed, the height grows.
   static constexpr QSize kDesignSize{544, 521};
+  // The firmware menu alone writes sixteen lines: on first start the panel opens tall
+  // enough to show this many.
+  static constexpr int kFirstStartMessageLines = 12;
 
   static constexpr QRgb kBusyLampOn = 0xFF1000;
   static constexpr QRgb kBusyTextOn = 0xFFFFFF;
@@ -130,6 +133,7 @@ private:
   void prepareRunner(ScriptRunner& runner) const;
   bool restoreVoices();
   void FormCreate();
+  int heightShowingMessageLines(int lines);
   void FormDestroy();
   void BtnHelpPageClick();
   void updateMenuChosen(int line);

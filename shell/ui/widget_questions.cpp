@@ -1,11 +1,12 @@
 #include "shell/ui/widget_questions.h"
 
-#include <QGuiApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace zarvox {
 namespace {
+
+const QString kBoxTitle = QStringLiteral("Zarvox.5 Configurator");
 
 QMessageBox::Icon boxIcon(BoxIcon icon) {
   switch (icon) {
@@ -20,7 +21,7 @@ QMessageBox::Icon boxIcon(BoxIcon icon) {
 // Escape and closing the box give the last, most careful answer of each set.
 Answer ask(QWidget* parent, const QString& text, BoxIcon icon, QMessageBox::StandardButtons buttons,
            QMessageBox::StandardButton escape) {
-  QMessageBox box(boxIcon(icon), QGuiApplication::applicationDisplayName(), text, buttons, parent);
+  QMessageBox box(boxIcon(icon), kBoxTitle, text, buttons, parent);
   box.setEscapeButton(escape);
   switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
@@ -54,8 +55,8 @@ QString WidgetQuestions::openFile(const FileQuestion& question) {
 }
 
 QString WidgetQuestions::saveFile(const FileQuestion& question) {
-  return QFileDialog::getSaveFileName(parent_, question.title, question.folder + question.proposedName,
-                                      question.filter);
+  return QFileDialog::getSaveFileName(parent_, question.title, question.folder + question.proposedName, question.filter,
+                                      nullptr, question.replaceAskedByCaller ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
 }
 
 }  // namespace zarvox

@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 namespace zarvox {
 namespace {
@@ -46,6 +48,28 @@ void restoreWindowPlace(QWidget& window, const QSettings& settings, const Window
   const WindowPlace place = readWindowPlace(settings, names, design);
   window.resize(place.size);
   window.move(place.topLeft);
+}
+
+void fitOnScreen(QWidget& window) {
+  const QScreen* screen = QGuiApplication::screenAt(window.pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // The window manager's frame is known only once the window is mapped: allow a title bar
+  // and thin borders until then.
+  const QMargins frame = window.isVisible() && window.frameGeometry() != window.geometry()
+                             ? QMargins(window.geometry().left() - window.frameGeometry().left(),
+                                        window.geometry().top() - window.frameGeometry().top(),
+                                        window.frameGeometry().right() - window.geometry().right(),
+                                        window.frameGeometry().bottom() - window.geometry().bottom())
+                             : QMargins(4, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4, 4, 4);
+  const QRect free = screen->availableGeometry();
+  QRect outer(window.pos(), window.size().grownBy(frame));
+  if (free.contains(outer)) return;
+  outer.setSize(outer.size().boundedTo(free.size()).expandedTo(window.minimumSize().grownBy(frame)));
+  outer.moveLeft(std::clamp(outer.left(), free.left(), std::max(free.left(), free.right() + 1 - outer.width())));
+  outer.moveTop(std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+  window.move(outer.topLeft());
+  window.resize(outer.size().shrunkBy(frame));
 }
 
 void saveWindowPlace(const QWidget& window, QSettings& settings, const WindowPlaceNames& names) {

@@ -51,6 +51,9 @@ TEST(DescriptionTextTest, EncodingsAndLineEnds) {
   const QString cafe = QStringLiteral("caf\u00e9 \u20ac");
   const Case cases[] = {
       {"Windows-1252", "caf\xe9 \x80", {cafe}},
+      {"UTF-8 without a mark", cafe.toUtf8(), {cafe}},
+      {"UTF-8 cut at the end is Windows-1252", "caf\xc3", {"caf\u00c3"}},
+      {"one byte that is no UTF-8 makes it Windows-1252", cafe.toUtf8() + "\r\n\xe9", {"caf\u00c3\u00a9 \u00e2\u201a\u00ac", "\u00e9"}},
       {"UTF-8 mark", "\xEF\xBB\xBF" + cafe.toUtf8(), {cafe}},
       {"UTF-16 LE mark", QByteArray("\xFF\xFE", 2) + QByteArray("a\0,\0b\0\r\0\n\0c\0", 12), {"a,b", "c"}},
       {"UTF-16 BE mark", QByteArray("\xFE\xFF", 2) + QByteArray("\0a\0\n\0\xe9", 6), {"a", "\u00e9"}},

@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
+#include <QWindow>
+#include <qpa/qplatformwindow.h>
 
 using namespace zarvox;
 
@@ -40,6 +42,11 @@ void whenModalAppears(F answer) {
   });
   poll->start(10);
 }
+
+// The text a desktop's window system puts in a window's title bar for its title.
+struct TitleBar : QPlatformWindow {
+  static QString of(const QString& title) { return formatWindowTitle(title, QStringLiteral(" \u2014 ")); }
+};
 
 }  // namespace
 
@@ -203,6 +210,27 @@ private slots:
     restoreMainWindowPlace(reopened);
     QCOMPARE(reopened.pos(), QPoint(30, 40));
     QCOMPARE(reopened.size(), QSize(1000, 600));
+  }
+
+  // Named as the program names itself, each title bar shows the window's own caption alone.
+  void titleBarsShowTheWindowsOwnCaptions() {
+    nameApplication();
+    QTemporaryDir dir;
+    const QString help = writeFile(dir, "help_editor.txt", "Help\r\n");
+    LogWindow log;
+    Tdeviceselectbox deviceSelect;
+    HelpViewer viewer;
+    QVERIFY(viewer.ShowHelpFile(help, "Editor Help"));
+    const std::pair<QWidget*, QString> windows[] = {
+        {&log, "Log Window"}, {&deviceSelect, "Select USB Device"}, {&viewer, help}};
+    for (const auto& [window, caption] : windows) {
+      window->show();
+      QCOMPARE(window->windowTitle(), caption);
+      QVERIFY(window->windowHandle());
+      QCOMPARE(window->windowHandle()->title(), caption);
+      QCOMPARE(TitleBar::of(window->windowHandle()->title()), caption);
+      window->hide();
+    }
   }
 
   void startUpMakesTheWindowsInOrderAndRunsUntilTheMainWindowCloses() {

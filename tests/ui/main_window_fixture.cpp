@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -110,6 +112,15 @@ void connectSerialThroughDialog(MainWindow& window, const SimProcess& sim) {
 int moduleValue(int param) {
   QString reply;
   return QueryParam(param, 500, reply) ? ParseLeadingInt(reply) : -1;
+}
+
+int paintedPixels(QWidget* widget, QRgb colour) {
+  QWidget* over = widget->parentWidget();
+  const QImage image = over ? over->grab(widget->geometry()).toImage() : widget->grab().toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == colour;
+  return count;
 }
 
 }  // namespace zarvox::test

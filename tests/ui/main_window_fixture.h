@@ -81,4 +81,7 @@ void connectSerialThroughDialog(MainWindow& window, const SimProcess& sim);
 // The module's value of a parameter, -1 when it did not answer.
 int moduleValue(int param);
 
+// How many pixels of a widget, as painted over its parent, are exactly this colour.
+int paintedPixels(QWidget* widget, QRgb colour);
+
 }  // namespace zarvox::test

@@ -1,8 +1,11 @@
 // The main window: connect and close over both links, the lamps and buttons of each
 // link state, old firmware, missing description files, the window's place and hints.
 #include "shell/ui/lamp.h"
+#include "editor/ui/cell_editors.h"
 #include "editor/ui/main_window.h"
+#include "editor/ui/on_off_panel.h"
 #include "editor/ui/param_grid.h"
+#include "editor/ui/param_grid_delegate.h"
 #include "link/base/link_state.h"
 #include "link/midi/midi_ports.h"
 #include "link/midi_port_management.h"
@@ -15,8 +18,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTableView>
@@ -45,6 +52,19 @@ void resetLink() {
   linkState().FtdiDevice.reset();
   linkState().Connected = false;
   qunsetenv("ZARVOX_SERIAL_PORTS");
+}
+
+// How many pixels of a grid cell are this colour as the screen shows it now (what was last
+// painted, not a fresh rendering).
+int shownPixels(MainWindow& window, int row, int column, QRgb colour) {
+  ParamGrid& grid = *window.paramGrid;
+  const QRect cell = grid.visualRect(grid.model()->index(row, column));
+  const QPoint at = grid.viewport()->mapTo(&window, cell.topLeft());
+  const QImage image = window.screen()->grabWindow(window.winId(), at.x(), at.y(), cell.width(), cell.height()).toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == colour;
+  return count;
 }
 
 }  // namespace
@@ -123,6 +143,18 @@ private slots:
     QCOMPARE(recorded.logWindowShown, 1);
     QVERIFY(log.has("# Connection closed due to errors."));
     QCOMPARE(window.busyLamp->colour(), QRgb(0x200000));
+
+    // The repaint timer keeps running: stopped, it would leave the group's green numbers
+    // on the screen where the selection was before.
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const ParamTable& table = window.paramEditor().table;
+    const int upper = table.rowOfParam(1001), lower = table.rowOfParam(1017);
+    const QRgb green = ParamGridDelegate::kGroupNumber;
+    QVERIFY(window.selectRow(table.rowOfParam(1000)));
+    QTRY_VERIFY(shownPixels(window, upper, 0, green) > 0);
+    QVERIFY(window.selectRow(table.rowOfParam(1016)));
+    QTRY_VERIFY(shownPixels(window, lower, 0, green) > 0 && shownPixels(window, upper, 0, green) == 0);
+    QVERIFY(window.repaintTimer.isActive());
   }
 
   void connectsOverMidiAndClosesOnlyTheMidiPorts() {
@@ -182,6 +214,14 @@ private slots:
       QVERIFY(recorded.questions.boxes.isEmpty());
       return;
     }
+    // Row 1, a header, stays selected; the group buttons follow the link all the same,
+    // until a header row is selected again.
+    QVERIFY(window.paramEditor().selection.noGroupSelected());
+    checkButtons(window, {false, true, true, true, true});
+    QVERIFY(window.selectRow(2));
+    checkButtons(window, {false, true, true, true, true});
+    QVERIFY(window.selectRow(1));
+    checkButtons(window, {false, true, true, false, false});
     QCOMPARE(recorded.questions.boxes.size(), 1);
     QCOMPARE(recorded.questions.boxes[0].text,
              QString("WARNING: Firmware deprecated, params invalid. Table not loaded. Please run Zarvox.5 Updater application."));
@@ -284,6 +324,86 @@ private slots:
     QCOMPARE(recorded.helpShown, QStringList({shippedEditorFiles() + "help_editor.txt", "Editor Help"}));
     window.logWindowButton->click();
     QCOMPARE(recorded.logWindowShown, 1);
+  }
+
+  // The shipped description's tabs are "Button" rows; the panel's colours show on them, off and on.
+  void onOffPanelShowsItsColoursOnATab() {
+    RecordedHost recorded;
+    MainWindow window(recorded.host(shippedEditorFiles()));
+    ParamEditor& editor = window.paramEditor();
+    const int tab = editor.table.rowOfParam(1128);
+    QCOMPARE(editor.table.rowItem(tab).edit_type, et_button);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const auto& [value, background, caption] : {std::tuple{0, QRgb(0x004000), QRgb(0x808080)},
+                                                     std::tuple{255, QRgb(0x00FF00), QRgb(0xFFFBF0)}}) {
+      int32_t param = 1128, v = value;
+      editor.exchange.OnParamReceived(param, v);
+      QVERIFY(window.selectRow(tab + 1));  // the panel loads from the row as it is selected
+      QVERIFY(window.selectRow(tab));
+      OnOffPanel* panel = window.cellEditors->onOffPanel;
+      QVERIFY(panel->isVisible());
+      QCOMPARE(panel->text(), QString(value ? "ON" : "OFF"));
+      QVERIFY(paintedPixels(panel, background) > panel->width() * panel->height() / 2);
+      QVERIFY(paintedPixels(panel, caption) > 0);
+    }
+  }
+
+  void gridColumnsResizeTheLastStretchesAndANarrowWindowScrolls() {
+    RecordedHost recorded;
+    MainWindow window(recorded.host(shippedEditorFiles()));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ParamGrid& grid = *window.paramGrid;
+    QHeaderView* header = grid.horizontalHeader();
+    const auto lastReachesTheEdge = [&] {
+      return grid.columnViewportPosition(ParamTable::ColFree) + grid.columnWidth(ParamTable::ColFree) == grid.viewport()->width();
+    };
+    QVERIFY(grid.viewport()->width() > 881);  // the design widths added up
+    QVERIFY(lastReachesTheEdge());
+    QVERIFY(grid.columnWidth(ParamTable::ColFree) > 70);
+    QVERIFY(!grid.horizontalScrollBar()->isVisible());
+
+    // A drag on the header's border right of "Max" widens that column; the value cell's editor follows.
+    QVERIFY(window.selectRow(window.paramEditor().table.rowOfParam(1000)));
+    const int border = header->sectionViewportPosition(ParamTable::ColMax) + header->sectionSize(ParamTable::ColMax) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+    QTest::mouseMove(header->viewport(), QPoint(border + 40, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 40, y));
+    QCOMPARE(grid.columnWidth(ParamTable::ColMax), 47 + 40);
+    QVERIFY(lastReachesTheEdge());
+    header->resizeSection(ParamTable::ColValue, 200);
+    QCOMPARE(window.cellEditors->valueTrackBar->geometry().right(), grid.valueCellRect(grid.currentIndex().row()).right());
+
+    // Narrower than the columns: a horizontal scroll bar brings the rest into view.
+    window.resize(window.minimumWidth(), window.height());
+    QTRY_VERIFY(grid.horizontalScrollBar()->isVisible());
+    QVERIFY(grid.viewport()->width() < 881);
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QCOMPARE(grid.columnViewportPosition(ParamTable::ColFree) + grid.columnWidth(ParamTable::ColFree), grid.viewport()->width());
+  }
+
+  void helpAndFreeTextsShowWholeAsTheCellsTooltip_data() {
+    QTest::addColumn<int>("column");
+    QTest::newRow("help text") << int(ParamTable::ColHelp);
+    QTest::newRow("free text") << int(ParamTable::ColFree);
+  }
+  void helpAndFreeTextsShowWholeAsTheCellsTooltip() {
+    QFETCH(int, column);
+    RecordedHost recorded;
+    MainWindow window(recorded.host(shippedEditorFiles()));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ParamGrid& grid = *window.paramGrid;
+    const ParamTable& table = window.paramEditor().table;
+    const QModelIndex index = table.index(table.rowOfParam(1076), column);  // "Upper Attack"
+    const QString text = index.data().toString();
+    QVERIFY(grid.fontMetrics().horizontalAdvance(text) > grid.columnWidth(column));  // cut off in its cell
+    grid.scrollTo(index);
+    const QPoint at = grid.visualRect(index).center();
+    QHelpEvent tip(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid.viewport(), &tip);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), text);
+    QToolTip::hideText();
   }
 
   void busyLampLetsEventsRun() {

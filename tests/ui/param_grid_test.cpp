@@ -87,6 +87,14 @@ private:
     window->paramEditor().exchange.OnParamReceived(p, v);
   }
 
+  // The panel as painted over the grid: mostly its background, with its caption in the text colour.
+  void checkOnOffLook(bool on) {
+    QWidget* panel = editors().onOffPanel;
+    const int area = panel->width() * panel->height();
+    QVERIFY2(paintedPixels(panel, on ? 0x00FF00 : 0x004000) > area / 2, on ? "ON background" : "OFF background");
+    QVERIFY2(paintedPixels(panel, on ? 0xFFFBF0 : 0x808080) > 0, on ? "ON caption" : "OFF caption");
+  }
+
 private slots:
   void init() {
     sim = std::make_unique<CountingSim>();
@@ -220,13 +228,11 @@ private slots:
     QCOMPARE(sim->settingsSinceLastCall(), QStringList{"1002=255"});
     QCOMPARE(editors().onOffPanel->text(), QString("ON"));
     QCOMPARE(editors().onOffPanel->tag(), 1);
-    QCOMPARE(editors().onOffPanel->palette().color(QPalette::Window), QColor(0x00FF00));
-    QCOMPARE(editors().onOffPanel->palette().color(QPalette::WindowText), QColor(0xFFFBF0));
+    checkOnOffLook(true);
     QTest::mouseClick(editors().onOffPanel, Qt::LeftButton);
     QCOMPARE(sim->settingsSinceLastCall(), QStringList{"1002=0"});
     QCOMPARE(editors().onOffPanel->text(), QString("OFF"));
-    QCOMPARE(editors().onOffPanel->palette().color(QPalette::Window), QColor(0x004000));
-    QCOMPARE(editors().onOffPanel->palette().color(QPalette::WindowText), QColor(0x808080));
+    checkOnOffLook(false);
 
     select(rowOf(1003));  // shows 5
     editors().bitBoxes[7]->click();

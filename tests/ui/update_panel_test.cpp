@@ -31,6 +31,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -166,7 +168,9 @@ private slots:
       UpdatePanel panel(m, nullptr);
       QCOMPARE(panel.windowTitle(), QString("Zarvox.5 Update/Finalize"));
       QCOMPARE(panel.pos(), QPoint(514, 300));
-      QCOMPARE(panel.size(), QSize(544, 521));
+      // Taller than the design on first start, for the message lines.
+      QCOMPARE(panel.width(), 544);
+      QVERIFY(panel.height() > 521);
       QCOMPARE(panel.minimumWidth(), 544);
       QCOMPARE(panel.maximumWidth(), 544);
       QCOMPARE(panel.minimumHeight(), 521);
@@ -921,6 +925,42 @@ private slots:
     QCOMPARE(asked.proposedName, proposed);
     QVERIFY(!m.PanelBusy());
     QCOMPARE(panel.busyLamp->colour(), QRgb(0x200000));
+  }
+
+  // With the real file dialog and boxes: a backup to an existing file asks one question, its own.
+  void backupToAnExistingFileAsksOnce() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("eeprom_new.bin");
+    writeFile(path, "kept");
+    Maintenance m;
+    UpdatePanel panel(m, nullptr);
+    panel.show();
+    QStringList boxes;
+    QSet<QWidget*> answered;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || answered.contains(modal)) return;
+      answered.insert(modal);
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        boxes << box->text();
+        // Our question is answered Cancel, so the file stays; any other is let through.
+        QAbstractButton* button = box->button(QMessageBox::Cancel) ? box->button(QMessageBox::Cancel) : box->button(QMessageBox::Yes);
+        if (button) QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+      }
+    });
+    answer.start(20);
+    QTest::mouseClick(panel.saveEepromButton, Qt::LeftButton);
+    answer.stop();
+    QCOMPARE(boxes, QStringList{"File exists. Replace?"});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept"));
+    QVERIFY(!m.PanelBusy());
   }
 
   void restorePresetsOpensWhereTheLastFileWasOpened() {
