@@ -303,6 +303,6 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
     }
     EXPECT_EQ(module->wire, c.wire);
     EXPECT_EQ(log.lines, c.log);
-    EXPECT_EQ(busy, c.connected ? QList<bool>{true, false} : QList<bool>{});
+    EXPECT_EQ(busy, (c.connected ? QList<bool>{true, false} : QList<bool>{}));
   }
 }

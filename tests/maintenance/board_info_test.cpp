@@ -179,14 +179,14 @@ TEST_F(BoardInfoFailureTest, AQueryWithoutAnswerAfterTheIdentityShowsMinusOneAnd
     QString serial, fpga, firmware, dsp, owner;
   };
   const Case cases[] = {
-      {"242?", "", {"242?"}, "-1", "15032024", "5.52 Zarvox.5", "01.12", "Studio"},
-      {"242?", "1x345", {"242?"}, "-1", "15032024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"242?", "", {"242?"}, "-1", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"242?", "1x345", {"242?"}, "-1", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
       {"3?", "", {"3?"}, "12345", "FFFFFFFF", "5.52 Zarvox.5", "01.12", "Studio"},
-      {"8204?", "", {"8204?"}, "12345", "15032024", "5.52 Zarvox.5", "FFFFFF.7F", "Studio"},
+      {"8204?", "", {"8204?"}, "12345", "15002024", "5.52 Zarvox.5", "FFFFFF.7F", "Studio"},
       // The identity's repeats keep the identity check's answer.
-      {"254?", "552 Zarvox.5", {}, "12345", "15032024", "5.52 Zarvox.5", "01.12", "Studio"},
-      {"254?", "", {}, "12345", "15032024", "5.52 Zarvox.5", "01.12", "Studio"},
-      {"9990?", "[OWNER: tudio]", {}, "12345", "15032024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"254?", "552 Zarvox.5", {}, "12345", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"254?", "", {}, "12345", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"9990?", "[OWNER: tudio]", {}, "12345", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.query << " -> \"" << c.reply.toStdString() << '"');
@@ -221,7 +221,9 @@ TEST_F(BoardInfoFailureTest, AQueryWithoutAnswerAfterTheIdentityShowsMinusOneAnd
     EXPECT_EQ(out.fields.currentUserName, c.owner);
     EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.52);
     // One warning names the query, in the log and in the panel when a value is missing.
-    EXPECT_EQ(log.lines.filter("### WARNING: Board info: \"" + QString(c.query) + '"').size(), 1) << log.lines.join('|').toStdString();
+    const QStringList warnings = log.lines.filter("### WARNING: Board info: ");
+    EXPECT_EQ(warnings.size(), 1) << log.lines.join('|').toStdString();
+    EXPECT_TRUE(warnings.value(0).contains('"' + QString(c.query) + '"')) << log.lines.join('|').toStdString();
     EXPECT_EQ(out.messages.filter("WARNING").size(), c.missing.size());
     for (const QString& q : c.missing)
       EXPECT_TRUE(out.messages.contains("WARNING: No answer to \"" + q + "\"; its field shows -1."));

@@ -27,6 +27,7 @@
 #include "tests/ui/main_window_fixture.h"
 #include "editor/ui/cell_editors.h"
 #include "editor/ui/main_window.h"
+#include "link/ui/deviceselect.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -200,8 +201,8 @@ private slots:
       LogCapture log;
       Maintenance m;
       UpdatePanel panel(m, &recorded.questions);
+      NamedActions actions;  // outlives the window, which takes its buttons out of it
       MainWindow window(recorded.host(shippedEditorFiles()));
-      NamedActions actions;
       window.registerNamedActions(actions);
       if (midi) {
         answerDeviceDialog(window, [](Tdeviceselectbox& dialog) { dialog.OKButton->click(); });
