@@ -958,7 +958,6 @@ private slots:
     QTest::newRow("Activate") << "Activate" << "" << false;
     // While uploads wait the button reads "Activate": a script finds no "Finalize" then.
     QTest::newRow("Finalize while pending") << "Finalize" << "" << true;
-    QTest::newRow("Activate while pending") << "Activate" << "" << true;
   }
 
   void everyBitmapButtonOfThePanelIsFoundByItsCaption() {
