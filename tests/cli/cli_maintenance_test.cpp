@@ -268,3 +268,18 @@ TEST(CliUpdate, ARefusedEepromActivationDoesNotHideTheFirmwareTakenInTheSameStep
   EXPECT_TRUE(reported.contains("firmware activated")) << reported.toStdString();
   EXPECT_TRUE(reported.contains("'DFI=1'")) << reported.toStdString();
 }
+
+TEST(CliMidiService, AMissingServiceIsSaidOnceAsInformationAndOnlyWhereMidiIsLookedFor) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  // JACK only, and no server runs for this process.
+  qputenv("ZARVOX_MIDI_API", "jack");
+  const CliResult serial = cli({"--log", "--serial", sim.linkPath(), "board-info"});
+  const CliResult ports = cli({"--log", "ports"});
+  qunsetenv("ZARVOX_MIDI_API");
+  EXPECT_EQ(serial.exitCode, 0) << serial.err.toStdString();
+  EXPECT_FALSE(serial.err.contains("No MIDI service")) << serial.err.toStdString();
+  EXPECT_EQ(ports.exitCode, 0) << ports.err.toStdString();
+  EXPECT_EQ(ports.err.count("No MIDI service"), 1) << ports.err.toStdString();
+  EXPECT_TRUE(ports.err.contains("# INFO: No MIDI service (JACK: no server running)")) << ports.err.toStdString();
+}
