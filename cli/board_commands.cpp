@@ -13,5 +13,6 @@ int runBoardInfo(const QStringList&, const QString&) {
   if (!ReadBoardInfo(maintenance)) return kExitFailure;  // its ERROR line is the reason
   std::printf("Finalized: %s\n", maintenance.finalizedLamp ? "yes" : "no");
   std::printf("Shadow flash: %s\n", maintenance.BoardInfo.HasShadowMem ? "yes" : "no");
-  return kExitOk;
+  // Every line is printed; the panel's warnings have named each query on stderr.
+  return maintenance.missingBoardValues.isEmpty() ? kExitOk : kExitFailure;
 }

@@ -60,6 +60,7 @@ int runPorts(const QStringList&, const QString&) {
                   .arg(QString::fromLocal8Bit(rows[i].serialNumber), QString::fromLocal8Bit(rows[i].description)));
   MidiInputPorts().Rescan();
   MidiOutputPorts().Rescan();
+  ReportMidiServiceProblem();
   AutoSelectPorts();
   for (auto [title, checks] : {std::pair{"MIDI inputs:", &midiInputChecks()}, std::pair{"MIDI outputs:", &midiOutputChecks()}}) {
     printLine(QString::fromLatin1(title));

@@ -64,19 +64,39 @@ void ValueExchange::OnParamReceived(int32_t& param, int32_t& value) {
   if (param == kPhrActive) setPhrActive(activeText(QString::number(value)));
 }
 
-void ValueExchange::SetRowValue(int row, int32_t v) {
-  if (row <= 0 || row >= table_.rows()) return;
+// A change that reaches no module must not look made: the grid would show a value the
+// module does not have.
+bool ValueExchange::refuseWithoutLink(const QString& what) {
+  if (linkState().Connected) return false;
+  const QString text = QStringLiteral("Not connected to Zarvox.5: %1 not sent. Click \"Connect\" first.").arg(what);
+  LogLine(QStringLiteral("### WARNING: ") + text);
+  emit editRefused(text);
+  return true;
+}
+
+bool ValueExchange::SetRowValue(int row, int32_t v) {
+  if (row <= 0 || row >= table_.rows()) return true;
   int32_t shown = table_.cellInt(ParamTable::ColValue, row, 0);
   const int32_t param = table_.cellInt(ParamTable::ColNumber, row, -1);
   if (table_.rowItem(row).edit_type == et_button) {
     shown = shown != 0 ? 255 : 0;
     v = v != 0 ? 255 : 0;
   }
-  if (param < 0 || v == shown) return;
+  if (param < 0 || v == shown) return true;
+  const QString what = QStringLiteral("#%1 = %2").arg(param).arg(v);
+  if (refuseWithoutLink(what)) return false;
+  const int32_t before = table_.cellInt(ParamTable::ColValue, row, 0);
   table_.setRowValue(row, v);
   QString reply;
   SetParam(param, v, kValueTimeoutMs, reply);
   table_.requestRepaint();
+  // The link went away with this very value: the module did not get it.
+  if (!linkState().Connected) {
+    table_.setRowValue(row, before);
+    refuseWithoutLink(what);
+    return false;
+  }
+  return true;
 }
 
 ValueReadCount ValueExchange::readBlock(int first, int count) {
@@ -167,6 +187,7 @@ bool ValueExchange::sendGroupRows() {
 }
 
 bool ValueExchange::BtnSetGroupClick() {
+  if (refuseWithoutLink(QStringLiteral("Set Group"))) return false;
   setEditorBusy(true);
   selection_.SelectGroup();
   bool taken = true;
@@ -181,6 +202,7 @@ bool ValueExchange::BtnSetGroupClick() {
 }
 
 bool ValueExchange::BtnSaveValuesClick() {
+  if (refuseWithoutLink(QStringLiteral("Store Group Values"))) return false;
   setEditorBusy(true);
   selection_.SelectGroup();
   // Values written between WEN=1 and WEN=0 are kept where each row's type says.

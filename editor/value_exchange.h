@@ -41,23 +41,30 @@ public:
   std::pair<int32_t, int32_t> LastReceived() const { return lastReceived_; }
 
   // Shows and sends a value chosen in an editor; sends nothing when the row shows it already.
-  void SetRowValue(int row, int32_t v);
+  // Without a link the value is refused: the row keeps its value, the log and
+  // editRefused say why; false then.
+  bool SetRowValue(int row, int32_t v);
 
   // Reads every value of the table. Each block counts in full, so the system inits repeat 8
   // numbers of #1384..; the count line reports the values that arrived.
   ValueReadCount ReceiveAllValues();
   ValueReadCount BtnGetGroupClick();
-  // Both give false when the module refused a value (an error reply).
+  // Both give false when the module refused a value (an error reply) or no link is
+  // connected (nothing is sent then).
   bool BtnSetGroupClick();
   bool BtnSaveValuesClick();
   void QueryPhrActive();
   void QueryVibratoActive();
+  // True (and the log line and editRefused) when no link is connected: `what` is not sent.
+  bool refuseWithoutLink(const QString& what);
 
   QString LabelPHRactive() const { return labelPhrActive_; }
   QString LabelVibratoActive() const { return labelVibratoActive_; }
 
 signals:
   void editorBusyChanged(bool busy);
+  // A value or a group was not sent because no link is connected; `text` says so.
+  void editRefused(const QString& text);
   void phrActiveChanged(const QString& text);
   void vibratoActiveChanged(const QString& text);
 

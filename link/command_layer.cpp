@@ -263,6 +263,7 @@ bool ConnectDevice(DeviceChooser& chooser) {
         }
       }
     } else {
+      ReportMidiServiceProblem();
       s.MidiInSelected = midiInputChecks().anyChecked();
       s.MidiOutSelected = midiOutputChecks().anyChecked();
       if (s.MidiInSelected && s.MidiOutSelected) {

@@ -9,15 +9,30 @@
 namespace zarvox {
 namespace {
 
+// User-interface thread only, as the lost handler.
+int restartsExpected = 0;
+bool restartAnnounced = false;
+
 void installHandlers() {
   MidiInputPorts().setOnMidiData([](int32_t, uint8_t, uint8_t, uint8_t) {});
   MidiInputPorts().setOnSysExData([](int32_t port, const QByteArray& bytes) { ParseSysExReply(port, bytes); });
-  // A port or the MIDI service going away ends the link; the set has logged why.
-  const auto lost = [](int32_t) {
+  // A port or the MIDI service going away ends the link, in one log line for all its
+  // ports; a restart the program asked for takes the ports away and brings them back.
+  const auto lost = [](int32_t, const QString& portLine) {
+    if (restartsExpected > 0) {
+      if (!restartAnnounced) LogLine(QStringLiteral("# INFO: the module restarts; its MIDI ports come back ..."));
+      restartAnnounced = true;
+      return;
+    }
     if (!linkState().MidiOpen) return;
+    // Cleared here and now: the waits that end on a lost link look at the flag.
     linkState().MidiOpen = false;
-    LogLine(QStringLiteral("### ERROR: MIDI link lost."));
+    QString why = portLine;
+    why.remove(QStringLiteral("### ERROR: "));
+    const QString line = QStringLiteral("### ERROR: MIDI link lost: ") + why;
+    LogLine(line);
     WakeSysExWaits();
+    NotifyLinkLost(line);
   };
   MidiInputPorts().setOnPortLost(lost);
   MidiOutputPorts().setOnPortLost(lost);
@@ -62,6 +77,12 @@ int PreselectModulePort(MidiPortChecks& checks) {
   return -1;
 }
 
+ExpectedModuleRestart::ExpectedModuleRestart() {
+  if (restartsExpected++ == 0) restartAnnounced = false;
+}
+
+ExpectedModuleRestart::~ExpectedModuleRestart() { --restartsExpected; }
+
 MidiPortMemory& midiPortMemory() {
   static MidiPortMemory memory;
   return memory;
@@ -101,11 +122,21 @@ void CloseMidiPorts() {
 void ReopenMidiPorts() {
   MidiInputPorts().Rescan();
   MidiOutputPorts().Rescan();
+  ReportMidiServiceProblem();
   installHandlers();
   ListMidiPorts();
   reopenByName(MidiInputPorts(), midiInputChecks(), midiPortMemory().LastMidiInName);
   reopenByName(MidiOutputPorts(), midiOutputChecks(), midiPortMemory().LastMidiOutName);
   linkState().MidiOpen = true;
+}
+
+void ReportMidiServiceProblem() {
+  QStringList said;
+  for (const QString& problem : {MidiInputPorts().ServiceProblem(), MidiOutputPorts().ServiceProblem()}) {
+    if (problem.isEmpty() || said.contains(problem)) continue;
+    said << problem;
+    LogLine(QStringLiteral("# INFO: ") + problem);
+  }
 }
 
 void ClearMidiSelection() {

@@ -12,6 +12,17 @@ struct MidiPortMemory {
 };
 MidiPortMemory& midiPortMemory();
 
+// While one lives, the module restarts at the program's request (a reboot, the DSP leaving
+// its MIDI mode): its ports going away is logged once as information and does not end the
+// link; the caller closes and reopens the ports. User-interface thread only.
+class ExpectedModuleRestart {
+public:
+  ExpectedModuleRestart();
+  ~ExpectedModuleRestart();
+  ExpectedModuleRestart(const ExpectedModuleRestart&) = delete;
+  ExpectedModuleRestart& operator=(const ExpectedModuleRestart&) = delete;
+};
+
 // Fills both check lists from the port sets, all unchecked; clears the reply flag.
 void ListMidiPorts();
 class MidiPortChecks;
@@ -29,5 +40,8 @@ void CloseMidiPorts();
 // Rescans and opens again the ports with the remembered names.
 void ReopenMidiPorts();
 void ClearMidiSelection();
+// When the last rescan found no MIDI service: one information line saying why. For the
+// places that look for MIDI ports, not for every rescan.
+void ReportMidiServiceProblem();
 
 }  // namespace zarvox

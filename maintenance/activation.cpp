@@ -7,6 +7,7 @@
 #include "maintenance/board_info.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/reinit_reboot.h"
+#include "link/midi_port_management.h"
 
 namespace zarvox {
 namespace {
@@ -45,36 +46,43 @@ bool sendFirmwareActivation(Maintenance& m, const QString& command) {
 
 }  // namespace
 
-bool ActivateUpdate(Maintenance& m) {
+bool ActivateUpdate(Maintenance& m, ActivationReport* report) {
+  ActivationReport r;
   m.FpgaPending = false;
-  bool result = true;
   if (m.EepromPending) {
     m.SetBusy(true);
     m.addMessage(QStringLiteral("Activate new EEPROM content"));
     QString reply;
     SendCmd(QStringLiteral("8501=") + QString::number(m.EepromChecksum), kEepromActivationMs, reply);
-    if (refused(m, reply)) result = false;
+    if (refused(m, reply)) {
+      r.eepromRefused = true;
+      m.addMessage(QStringLiteral("EEPROM not activated."));
+    }
     m.EepromPending = false;
   }
-  bool firmwareActivated = false;
   if (m.FirmwarePending) {
     m.addMessage(QStringLiteral("Activate new Firmware and Reboot"));
     m.SetBusy(true);
     LogLine(QStringLiteral("# Zarvox.5 copies FW to controller"));
+    const ExpectedModuleRestart restart;
+    r.firmwareSent = true;
     // A refused activation restarts nothing, but the wait is kept: the module may restart all the same.
-    if (!sendFirmwareActivation(m, QStringLiteral("8500=") + QString::number(m.FirmwareChecksum))) result = false;
-    if (!ResyncAfterReboot(m, kFirmwareRebootMs)) result = false;
+    if (!sendFirmwareActivation(m, QStringLiteral("8500=") + QString::number(m.FirmwareChecksum))) r.firmwareRefused = true;
+    r.cameBack = ResyncAfterReboot(m, kFirmwareRebootMs);
     m.FirmwarePending = false;
-    firmwareActivated = true;
   }
+  bool result = !r.eepromRefused && !r.firmwareRefused && r.cameBack;
   m.addMessage(result ? QStringLiteral("Done.") : QStringLiteral("ERROR: Activation failed!"));
-  if (linkState().Connected && !ReadBoardInfo(m) && firmwareActivated && result) {
-    // After a restart, a module that cannot be read is one that did not come back; the
-    // field must not end on the "Done." above.
+  if (!result && r.firmwareTaken()) m.addMessage(QStringLiteral("Firmware activated."));
+  if (linkState().Connected && !ReadBoardInfo(m) && r.firmwareSent && r.cameBack) {
+    // After a restart, a module that fails its identity check is one that did not come
+    // back; the field must not end on the "Done." above.
     m.addMessage(QStringLiteral("ERROR: Activation failed! Zarvox.5 did not answer after the reboot."));
+    r.cameBack = false;
     result = false;
   }
   m.SetBusy(false);
+  if (report) *report = r;
   return result;
 }
 

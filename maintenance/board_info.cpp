@@ -19,15 +19,6 @@ QString hexText(int32_t value, int minDigits) {
   return QStringLiteral("%1").arg(static_cast<uint32_t>(value), minDigits, 16, QLatin1Char('0')).toUpper();
 }
 
-// Every board query has an answer, "ERR" included; an empty one means none came and
-// `answered` turns false.
-QString query(const QString& command, bool& answered) {
-  QString reply;
-  SendCmd(command, kQueryReplyMs, reply);
-  if (reply.trimmed().isEmpty()) answered = false;
-  return reply;
-}
-
 }  // namespace
 
 FpgaDateCode fpgaDateCode(int32_t reply) {
@@ -94,6 +85,7 @@ bool ReadBoardInfo(Maintenance& m) {
       if (!identified) WaitMs(200);
     }
   }
+  m.missingBoardValues.clear();
   if (!identified) {
     m.addMessage(QStringLiteral("ERROR: ReSync failed!"));
     m.finalizedLamp = false;
@@ -103,37 +95,53 @@ bool ReadBoardInfo(Maintenance& m) {
     return false;
   }
 
-  // The text replies carry no checksum: a reply that did not come, a number that does
-  // not read, or an identity that differs from the one just checked makes the whole
-  // reading untrustworthy.
-  bool answered = true;
-  const auto query = [&answered](const QString& command) { return ::zarvox::query(command, answered); };
-  const auto number = [&](const QString& command) {
-    const QString reply = query(command);
+  // A query that gets no answer shows -1 (or its empty reply's reading) and is named in
+  // one warning line; the identity check above decides alone whether the module is there.
+  QStringList missing;
+  const auto query = [&missing](const QString& command, const char* what) {
+    QString reply;
+    SendCmd(command, kQueryReplyMs, reply);
+    if (reply.trimmed().isEmpty()) {
+      missing << command;
+      LogLine(QStringLiteral("### WARNING: Board info: no answer to \"%1\" (%2)").arg(command, QLatin1String(what)));
+    }
+    return reply;
+  };
+  const auto number = [&](const QString& command, const char* what) {
+    const QString reply = query(command, what);
     const int32_t value = ParseLeadingInt(reply);
     // "ERR" is how a module says it does not know the query; the field then shows -1.
-    if (value < 0 && !reply.contains(QLatin1String("ERR"))) answered = false;
+    if (value < 0 && !reply.trimmed().isEmpty() && !reply.contains(QLatin1String("ERR"))) {
+      missing << command;
+      LogLine(QStringLiteral("### WARNING: Board info: \"%1\" (%2) answered \"%3\", not a number").arg(command, QLatin1String(what), reply));
+    }
     return value;
   };
-  const QString identityFirmware = info.FirmwareVersionStr;
-  const QString identityOwner = info.UserName;
-  const QString firmware = query(QStringLiteral("254?"));
-  if (firmware != identityFirmware) answered = false;
+  // The identity check has just read these two: a repeat that gets no answer, or one that
+  // differs (bytes lost or flipped on the line), keeps the identity check's reply.
+  const auto identity = [&](const QString& command, const QString& known) {
+    QString reply;
+    SendCmd(command, kQueryReplyMs, reply);
+    if (reply == known) return reply;
+    LogLine(QStringLiteral("### WARNING: Board info: \"%1\" answered \"%2\" after \"%3\"; the first answer is kept")
+                .arg(command, reply, known));
+    return known;
+  };
+  const QString firmware = identity(QStringLiteral("254?"), info.FirmwareVersionStr);
   fields.firmwareVersion = firmware;
   info.FirmwareVersionStr = firmware;
   info.FirmwareVersion = ParseLeadingFloat(firmware);
-  const FpgaDateCode fpga = fpgaDateCode(number(QStringLiteral("3?")));
+  const FpgaDateCode fpga = fpgaDateCode(number(QStringLiteral("3?"), "FPGA date code"));
   fields.fpgaVersion = fpga.text;
   info.FPGAversion = fpga.version;
-  info.FPGAserial = number(QStringLiteral("242?"));
+  info.FPGAserial = number(QStringLiteral("242?"), "serial number");
   fields.serialNumber = QString::number(info.FPGAserial);
-  info.HasShadowMem = !query(QStringLiteral("8529?")).contains(QLatin1String("ERR"));
-  const int32_t rawScanType = number(QStringLiteral("8500?"));
-  const int32_t rawScanVersion = number(QStringLiteral("8501?"));
-  info.UserName = query(QStringLiteral("9990?"));
-  if (info.UserName != identityOwner) answered = false;
-  const bool finalized = query(QStringLiteral("9940?")) != QLatin1String("0");
-  const DspVersion dsp = dspVersion(number(QStringLiteral("8204?")));
+  info.HasShadowMem = !query(QStringLiteral("8529?"), "shadow flash").contains(QLatin1String("ERR"));
+  const int32_t rawScanType = number(QStringLiteral("8500?"), "scan driver type");
+  const int32_t rawScanVersion = number(QStringLiteral("8501?"), "scan driver version");
+  info.UserName = identity(QStringLiteral("9990?"), info.UserName);
+  const bool finalized = query(QStringLiteral("9940?"), "finalized flag") != QLatin1String("0");
+  const DspVersion dsp = dspVersion(number(QStringLiteral("8204?"), "DSP version"));
   fields.dspVersion = dsp.text;
   info.DSPversion = dsp.version;
 
@@ -154,14 +162,12 @@ bool ReadBoardInfo(Maintenance& m) {
   m.addMessage(QStringLiteral("DSP Version: ") + fields.dspVersion);
   m.finalizedLamp = finalized;
   m.output().showFinalized(finalized);
-  if (!answered) {
-    // Fields of a query without an answer show defaults, not the board.
-    m.addMessage(QStringLiteral("ERROR: The module's board information did not come whole; read it again."));
-    LogLine(QStringLiteral("### ERROR: Board info incomplete: a query got no answer, no number or a different identity"));
-  }
+  for (const QString& command : missing)
+    m.addMessage(QStringLiteral("WARNING: No answer to \"%1\"; its field shows -1.").arg(command));
+  m.missingBoardValues = missing;
   m.SetBusy(false);
   m.addMessage({});
-  return answered;
+  return true;
 }
 
 bool BtnRefreshInfoClick(Maintenance& m) {

@@ -57,7 +57,9 @@ QString ownerName(const QString& reply);
 
 // Asks the module for its identity and versions, fills BoardInfo and the panel's fields,
 // and writes the summary to the message field.
-// True when the module answered; the failure path writes "ERROR: ReSync failed!".
+// True when the module passed the identity check (firmware and owner); the failure path
+// writes "ERROR: ReSync failed!". A later query without an answer does not fail the read:
+// its field shows -1, a warning names it, and Maintenance::missingBoardValues lists it.
 bool ReadBoardInfo(Maintenance& m);
 // The panel's "Board Info" button: an empty message field, the read, then the owner name
 // read becomes the new-name field's text.

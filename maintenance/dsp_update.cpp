@@ -1,6 +1,7 @@
 #include "maintenance/dsp_update.h"
 
 #include "link/base/link_state.h"
+#include "link/base/log.h"
 #include "link/command_layer.h"
 #include "link/midi_port_management.h"
 #include "maintenance/external_program.h"
@@ -23,12 +24,18 @@ constexpr double kFirstFirmwareWithoutUpd5 = 5.5;
 
 bool updaterExists() { return QFileInfo(folders().DreamDfuPath).isFile(); }
 
+// Asked for under the name the platform gives it, so that the dialog's filter shows it.
 void locateUpdater(Maintenance& m) {
+  const QString name = dreamDfuFileName();
   FileQuestion q;
-  q.title = QStringLiteral("Please locate DreamDFU.exe Updater Application:");
+  q.title = QStringLiteral("Please locate %1 Updater Application:").arg(name);
   q.folder = QFileInfo(folders().DreamDfuPath).absolutePath();
+#ifdef Q_OS_WIN
   q.filter = QStringLiteral("EXE (*.EXE *.exe);;All files (*)");
-  q.proposedName = QFileInfo(folders().DreamDfuPath).fileName();
+#else
+  q.filter = QStringLiteral("%1 (%1);;All files (*)").arg(name);
+#endif
+  q.proposedName = name;
   const QString chosen = m.questions().openFile(q);
   if (!chosen.isEmpty()) folders().DreamDfuPath = chosen;
 }
@@ -51,25 +58,38 @@ bool StartDspUpdate(Maintenance& m) {
     m.addMessage({});
   }
   if (!s.Connected) return RunExternalAndWait(m, folders().DreamDfuPath, false);
+  // The module leaves its MIDI mode on "UPD9=1"; an updater that cannot run would leave it there.
+  if (!QFileInfo(folders().DreamDfuPath).isExecutable()) {
+    LogLine(QStringLiteral("### ERROR: %1 is not executable; the DSP was not put into update mode").arg(folders().DreamDfuPath));
+    m.addMessage(QStringLiteral("ERROR starting ") + QFileInfo(folders().DreamDfuPath).fileName() + u'!');
+    return false;
+  }
 
   const bool wasMidi = s.MidiOpen;
-  VerifyLink(3);
-  if (m.BoardInfo.FirmwareVersion < kFirstFirmwareWithoutUpd5) SendCmdNoReply(QStringLiteral("UPD5=1"), kDfuCommandMs);
-  SendCmdNoReply(QStringLiteral("UPD9=1"), kDfuCommandMs);
-  // The DSP has left its MIDI USB mode: its ports are gone.
-  if (s.MidiOpen) CloseMidiPorts();
-  bool ok = RunExternalAndWait(m, folders().DreamDfuPath, wasMidi);
-  if (wasMidi) {
-    m.addMessage(QStringLiteral("Re-Open MIDI Port(s)..."));
-    QThread::msleep(kBeforeReopenMs);
-    ReopenMidiPorts();
-    if (!VerifyLink(5)) {
-      CloseMidiPorts();
-      m.addMessage(QStringLiteral("ERROR: MIDI Communication failed."));
-      m.addMessage(QStringLiteral("Please Re-Connect MIDI!"));
-      s.Connected = m.deviceChooser && ConnectDevice(*m.deviceChooser);
-      ok = false;
+  bool ok = true;
+  {
+    const ExpectedModuleRestart dspLeavesMidi;
+    VerifyLink(3);
+    if (m.BoardInfo.FirmwareVersion < kFirstFirmwareWithoutUpd5) SendCmdNoReply(QStringLiteral("UPD5=1"), kDfuCommandMs);
+    SendCmdNoReply(QStringLiteral("UPD9=1"), kDfuCommandMs);
+    // The DSP has left its MIDI USB mode: its ports are gone.
+    if (s.MidiOpen) CloseMidiPorts();
+    ok = RunExternalAndWait(m, folders().DreamDfuPath, wasMidi);
+    if (wasMidi) {
+      m.addMessage(QStringLiteral("Re-Open MIDI Port(s)..."));
+      QThread::msleep(kBeforeReopenMs);
+      ReopenMidiPorts();
     }
+  }
+  if (wasMidi && !VerifyLink(5)) {
+    CloseMidiPorts();
+    m.addMessage(QStringLiteral("ERROR: MIDI Communication failed."));
+    m.addMessage(QStringLiteral("Please Re-Connect MIDI!"));
+    LogLine(QStringLiteral("### ERROR: MIDI Communication failed."));
+    NotifyLinkLost(QStringLiteral("### ERROR: MIDI Communication failed."));
+    s.Connected = m.deviceChooser && ConnectDevice(*m.deviceChooser);
+    if (s.Connected) NotifyLinkRestored();
+    ok = false;
   }
   if (!BtnReInitClick(m)) ok = false;
   return ok;

@@ -36,6 +36,10 @@ QString cleanOwnerName(const QString& name) {
   return clean.trimmed();
 }
 
+QString FinalizeCaption(const Maintenance& m) {
+  return m.anyPending() ? QStringLiteral("Activate") : QStringLiteral("Finalize");
+}
+
 bool SendFinalize(Maintenance& m) {
   m.SetBusy(true);
   m.fields.currentUserName = m.newUserName;
@@ -53,6 +57,9 @@ bool SendFinalize(Maintenance& m) {
 }
 
 bool BtnFinalizeClick(Maintenance& m) {
+  // Busy from the first question to the last line: the steps below each end their own
+  // busy state, and the panel must not take a second operation in between.
+  const Maintenance::BusyHold busy(m);
   Questions& ask = m.questions();
   // A failed activation has written its error; finalize goes on as the person asked, and
   // the failure still decides the result.

@@ -36,8 +36,8 @@ void Maintenance::clearPending() {
 }
 
 void Maintenance::SetBusy(bool on) {
-  busy_ = on;
-  output_->showBusy(on);
+  busy_ = on || busyHolds_ > 0;
+  output_->showBusy(busy_);
   QCoreApplication::processEvents();
 }
 

@@ -4,6 +4,7 @@
 #include "maintenance/panel_output.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace zarvox {
@@ -27,7 +28,24 @@ public:
   void setOutput(PanelOutput* output) { output_ = output ? output : &silent_; }
 
   // PanelBusy: a flag, not a counter. Lets pending events run so the lamp shows at once.
+  // While a BusyHold lives, SetBusy(false) leaves it on.
   void SetBusy(bool on);
+  // Keeps the panel busy through an operation made of steps that each end their own busy state.
+  class BusyHold {
+  public:
+    explicit BusyHold(Maintenance& m) : m_(m) {
+      ++m_.busyHolds_;
+      m_.SetBusy(true);
+    }
+    ~BusyHold() {
+      if (--m_.busyHolds_ == 0) m_.SetBusy(false);
+    }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+  private:
+    Maintenance& m_;
+  };
   bool PanelBusy() const { return busy_; }
 
   // A line of the panel's message field.
@@ -57,6 +75,8 @@ public:
 
   t_BoardInfo BoardInfo;
   BoardFields fields;
+  // The board queries ("3?", "8204?" ...) the last read got no usable answer to.
+  QStringList missingBoardValues;
   // The "New User Name" field: what finalize sends as the owner's name.
   QString newUserName = QStringLiteral("Meridane");
   bool finalizedLamp = false;
@@ -68,6 +88,7 @@ private:
   PanelOutput* output_ = &silent_;
   Questions* questions_ = nullptr;
   bool busy_ = false;
+  int busyHolds_ = 0;
 };
 
 }  // namespace zarvox

@@ -41,6 +41,7 @@ bool BtnReInitClick(Maintenance& m) {
 }
 
 bool BtnRebootClick(Maintenance& m) {
+  const ExpectedModuleRestart restart;
   SendCmdNoReply(QStringLiteral("RST=1"), kResetCommandMs);
   bool back = ResyncAfterReboot(m, kRebootMs);
   if (back) back = ReadBoardInfo(m);
@@ -54,6 +55,7 @@ bool ResyncAfterReboot(Maintenance& m, int rebootMs) {
   m.addMessage(QStringLiteral("Reboot, takes approx. %1 sec.").arg(rebootMs / 1000 + 2));
   LogLine(QStringLiteral("# Wait for Reboot..."));
   bool result = true;
+  const ExpectedModuleRestart restart;
   if (s.MidiOpen) {
     LogLine(QStringLiteral("# Close MIDI Port(s)"));
     WaitMs(kBeforeClosingPortsMs);

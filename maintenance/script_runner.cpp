@@ -90,6 +90,7 @@ constexpr UpdateKind kUpdateKinds[] = {
 
 ScriptRunResult ScriptRunner::RunScriptFile(const QString& path) {
   run_ = {};
+  firmwareActivated_ = false;
   if (!VerifyLink(kVerifyRetries)) {
     m_.addMessage(QStringLiteral("ERROR: ReSync failed!"));
     return run_;
@@ -144,7 +145,8 @@ ScriptRunResult ScriptRunner::RunScriptFile(const QString& path) {
   if (!run_.failedCommand.isEmpty()) {
     m_.addMessage({});
     m_.addMessage(QStringLiteral("ERROR: Failed at command ") + run_.failedCommand);
-    m_.addMessage(QStringLiteral("FPGA/Firmware not activated."));
+    m_.addMessage(firmwareActivated_ ? QStringLiteral("Firmware activated, EEPROM not activated.")
+                                     : QStringLiteral("FPGA/Firmware not activated."));
     m_.clearPending();
     if (linkState().MidiOpen) m_.addMessage(QStringLiteral("Try closing MIDI and reconnect."));
   }
@@ -192,14 +194,18 @@ bool ScriptRunner::activate() {
     return true;
   }
   const double before = m_.BoardInfo.FirmwareVersion;
-  if (!ActivateUpdate(m_)) return false;
-  if (m_.BoardInfo.FirmwareVersion > before + 0.05) {
+  ActivationReport report;
+  const bool activated = ActivateUpdate(m_, &report);
+  firmwareActivated_ = firmwareActivated_ || report.firmwareTaken();
+  // A firmware taken over gets its preset initialisation even when the EEPROM was refused;
+  // the refusal still stops the script below.
+  if ((activated || report.firmwareTaken()) && m_.BoardInfo.FirmwareVersion > before + 0.05) {
     m_.addMessage(QStringLiteral("Preset structure has changed, presets are initialized."));
     QString reply;
     if (!SendCmd(QStringLiteral("DFI=1"), kPresetInitMs, reply)) problem(QStringLiteral("DFI=1 answered \"%1\"").arg(reply));
     WaitMs(1000);
   }
-  return true;
+  return activated;
 }
 
 bool ScriptRunner::runUpdate(const QString& command, int kind, double f, int e, int d, const QString& valueText) {

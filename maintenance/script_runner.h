@@ -52,6 +52,8 @@ private:
   bool useShadowDf_ = true;
   std::function<void()> connectAndLoad_;
   ScriptRunResult run_;
+  // An activation of this run took the firmware over (even if another part was refused).
+  bool firmwareActivated_ = false;
 };
 
 }  // namespace zarvox

@@ -23,6 +23,14 @@ bool canCreateFilesIn(const QString& folder) {
 
 }  // namespace
 
+QString dreamDfuFileName() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("DreamDFU.exe");
+#else
+  return QStringLiteral("DreamDFU");
+#endif
+}
+
 Folders computeFolders(const QString& programFolder) {
   Folders f;
   f.ProgramFolder = withSeparator(programFolder);
@@ -32,11 +40,7 @@ Folders computeFolders(const QString& programFolder) {
   // Installed, the files lie in ../share/zarvox5 from the bin folder; beside the program wins.
   const QString installed = QDir::cleanPath(f.ProgramFolder + QStringLiteral("../share/zarvox5"));
   if (!QDir(f.EditorFilesFolder).exists() && QDir(installed).exists()) f.EditorFilesFolder = withSeparator(installed);
-#ifdef Q_OS_WIN
-  f.DreamDfuPath = f.ProgramFolder + QStringLiteral("DreamDFU.exe");
-#else
-  f.DreamDfuPath = f.ProgramFolder + QStringLiteral("DreamDFU");
-#endif
+  f.DreamDfuPath = f.ProgramFolder + dreamDfuFileName();
   if (canCreateFilesIn(f.ProgramFolder)) {
     f.UserFolder = f.ProgramFolder + QStringLiteral("user/");
   } else {

@@ -14,6 +14,10 @@ struct Folders {
   QString DreamDfuPath;       // the external DSP updater
 };
 
+// The external DSP updater's file name on this platform: "DreamDFU.exe" on Windows,
+// "DreamDFU" elsewhere.
+QString dreamDfuFileName();
+
 // The layout for a program in `programFolder`. When that folder is not writable (an
 // installed program), the user folder is the documents folder's "Zarvox5" instead, so
 // that backups never fail for that reason.

@@ -9,11 +9,15 @@ QString NamedActions::normalise(const QString& caption) {
 }
 
 void NamedActions::add(Group group, const QString& caption, Action action) {
-  entries_.append({group, normalise(caption), std::move(action), {}});
+  entries_.append({group, normalise(caption), {}, std::move(action), {}});
+}
+
+void NamedActions::add(Group group, std::function<QString()> caption, Action action) {
+  entries_.append({group, {}, std::move(caption), std::move(action), {}});
 }
 
 void NamedActions::addUnavailable(Group group, const QString& caption, const QString& reason) {
-  entries_.append({group, normalise(caption), {}, reason});
+  entries_.append({group, normalise(caption), {}, {}, reason});
 }
 
 void NamedActions::clear(Group group) {
@@ -24,7 +28,7 @@ NamedActions::Press NamedActions::press(const QString& command) const {
   for (Group group : {MainBitmapButtons, MainPlainButtons, PanelBitmapButtons}) {
     QList<const Entry*> matches;
     for (const Entry& e : entries_)
-      if (e.group == group && e.key == command) matches.append(&e);
+      if (e.group == group && (e.caption ? normalise(e.caption()) : e.key) == command) matches.append(&e);
     if (matches.isEmpty()) continue;
     Press result{Outcome::Done, {}};
     // Every match of the group is pressed, as a caption shown twice would be clicked twice.

@@ -21,6 +21,9 @@ public:
   static QString normalise(const QString& caption);
 
   void add(Group group, const QString& caption, Action action);
+  // A button whose caption changes with the state ("Finalize" reads "Activate" while
+  // uploads wait): a script finds it only under the caption it shows at that moment.
+  void add(Group group, std::function<QString()> caption, Action action);
   // A button that exists but cannot run here (it needs a window or a file chosen by a
   // person); pressing it reports `reason`.
   void addUnavailable(Group group, const QString& caption, const QString& reason);
@@ -40,6 +43,7 @@ private:
   struct Entry {
     Group group;
     QString key;
+    std::function<QString()> caption;  // set: the key is the caption's at each press
     Action action;  // empty: not available
     QString reason;
   };

@@ -48,6 +48,8 @@ void CommandInterpreter::addSetter(std::string_view name, SetHandler set) {
 
 void CommandInterpreter::refuse(std::string_view name) { refused_.push_back(upper(name)); }
 
+void CommandInterpreter::ignoreQuery(std::string_view name) { ignoredQueries_.push_back(upper(name)); }
+
 bool CommandInterpreter::refuses(std::string_view name) const {
   return std::find(refused_.begin(), refused_.end(), upper(name)) != refused_.end();
 }
@@ -122,6 +124,11 @@ Reply CommandInterpreter::execute(std::string_view line) {
     return Reply::error("unknown command");
   }
 
+  if (!argument && std::find(ignoredQueries_.begin(), ignoredQueries_.end(), upper(name)) != ignoredQueries_.end()) {
+    Reply none;
+    none.silent = true;
+    return none;
+  }
   if (std::find(refused_.begin(), refused_.end(), upper(name)) != refused_.end()) return Reply::error("refused");
   if (const auto found = commands_.find(upper(name)); found != commands_.end()) {
     const NamedCommand& command = found->second;

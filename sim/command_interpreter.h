@@ -17,10 +17,12 @@ namespace zarvox::sim {
 struct Reply {
   std::vector<std::string> lines;
   std::optional<std::vector<std::uint8_t>> block;
+  // No answer at all: not even the prompt or a status (--ignore-query).
+  bool silent = false;
 
-  static Reply line(std::string text) { return Reply{{std::move(text)}, std::nullopt}; }
+  static Reply line(std::string text) { return Reply{{std::move(text)}, std::nullopt, false}; }
   static Reply error(std::string_view what) { return line("ERR " + std::string(what)); }
-  static Reply data(std::vector<std::uint8_t> bytes) { return Reply{{}, std::move(bytes)}; }
+  static Reply data(std::vector<std::uint8_t> bytes) { return Reply{{}, std::move(bytes), false}; }
 };
 
 // Text command in, reply out: "n?" reads parameter n, "n=v" stores it, and named
@@ -45,6 +47,8 @@ public:
   // Commands with this name are answered with ERR whatever their argument (--refuse).
   void refuse(std::string_view name);
   bool refuses(std::string_view name) const;
+  // Queries "NAME?" get a silent reply (--ignore-query).
+  void ignoreQuery(std::string_view name);
   Reply execute(std::string_view line);
 
   // Plain decimal digits only (no sign, no spaces); nullopt past `max`.
@@ -68,6 +72,7 @@ private:
   ModuleState& state_;
   std::map<std::string, NamedCommand, std::less<>> commands_;
   std::vector<std::string> refused_;
+  std::vector<std::string> ignoredQueries_;
 };
 
 }  // namespace zarvox::sim

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   MaintenanceCommands maintenance(state, reboot, dsp, options.activatedFirmware.toStdString(), log);
   maintenance.addTo(interpreter);
   for (const QString& name : options.refused) interpreter.refuse(name.toStdString());
+  for (const QString& name : options.ignoredQueries) interpreter.ignoreQuery(name.toStdString());
 
   std::unique_ptr<SerialSide> serial;
   QString error;

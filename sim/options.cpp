@@ -181,6 +181,12 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
                      "8702 and 8701 also refuse their SysEx forms (block and EEPROM requests) with CmdErr."),
       QStringLiteral("NAME"));
 
+  const QCommandLineOption ignoreQuery(
+      QStringLiteral("ignore-query"),
+      QStringLiteral("Give no answer at all to the query NAME? (e.g. 3, 8204): no reply line and no "
+                     "prompt over the serial link, no reply message over MIDI; may be repeated."),
+      QStringLiteral("NAME"));
+
   const QCommandLineOption seed(
       QStringLiteral("seed"),
       QStringLiteral("Seed for every random choice (faults, knob turns); fixed by default."),
@@ -269,7 +275,7 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   parser.addOptions({serialLink, midi, api, rebootMs, baud, state, knobEvery, ackTimeout,
                      receiveTimeout, verbose, firmware, owner, fpgaDate, serialNumber, noShadow,
                      scanType, scanVersion, finalized, dspVersion, activatedFirmware, dspUpdateMs,
-                     refuse, seed, dropRate, corruptRate,
+                     refuse, ignoreQuery, seed, dropRate, corruptRate,
                      nakRate, nakFirst, corruptFirstFrames, silentAfter, dropFirstReplies,
                      dropAckRate, corruptFirstUploads, stallUploadAfter, stallUploadMs,
                      loseLinkAfter, unplugAfter, rebootAfter, corruptStoredBlock, corruptStoredTimes,
@@ -369,6 +375,11 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
     static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
     if (!nameForm.match(name).hasMatch()) return fail(QStringLiteral("--refuse takes a command name such as 8520"));
     options.refused << name;
+  }
+  for (const QString& name : parser.values(ignoreQuery)) {
+    static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    if (!nameForm.match(name).hasMatch()) return fail(QStringLiteral("--ignore-query takes a query name such as 8204"));
+    options.ignoredQueries << name;
   }
 
   FaultOptions& faults = options.faults;

@@ -83,6 +83,8 @@ struct SimOptions {
   int dspUpdateMs = -1;
   // Command names answered with ERR whatever they carry.
   QStringList refused;
+  // Query names ("NAME?") that get no answer at all.
+  QStringList ignoredQueries;
   FaultOptions faults;
 };
 

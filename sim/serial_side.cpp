@@ -239,6 +239,10 @@ void SerialSide::handleLine() {
     reply = upload_.store(setting->argument);
   else
     reply = interpreter_.execute(line);
+  if (reply.silent) {
+    log_.activity(QStringLiteral("'%1' -> no answer (fault)").arg(QString::fromStdString(line)));
+    return;
+  }
   if (reply.block) {
     const bool failRead = setting && setting->name == "8702" && options_.faults.failReadBlock >= 0 &&
                           CommandInterpreter::parseDecimal(setting->argument, ModuleState::kWriteBlockCount - 1) ==

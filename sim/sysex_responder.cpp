@@ -102,6 +102,7 @@ SysExResponder::Replies SysExResponder::executeForStatus(const std::string& line
 
 SysExResponder::Replies SysExResponder::paramText(int n) {
   const Reply reply = interpreter_.execute(std::to_string(n) + "?");
+  if (reply.silent) return {};
   Message text;
   for (const auto& line : reply.lines) {
     if (!text.empty()) text.push_back('\r');

@@ -7,6 +7,7 @@
 #include "shell/ui/window_place.h"
 #include "editor/ui/on_off_panel.h"
 #include "editor/ui/param_grid.h"
+#include "link/base/link_state.h"
 #include "link/base/log.h"
 #include "link/midi_port_management.h"
 #include "link/ui/deviceselect.h"
@@ -50,6 +51,9 @@ MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(paren
   connect(paramGrid, &ParamGrid::topLeftChanged, cellEditors, &CellEditors::showForSelectedRow);
   connect(&repaintTimer, &QTimer::timeout, this, &MainWindow::onRepaintTimer);
   connect(&editor_.table, &ParamTable::dataChanged, this, &MainWindow::unmarkChangedValue);
+  connect(&editor_.exchange, &ValueExchange::editRefused, this, &MainWindow::tellRefusedEdit);
+  connect(&linkEvents(), &LinkEvents::linkLost, this, &MainWindow::followLink);
+  connect(&linkEvents(), &LinkEvents::linkRestored, this, &MainWindow::followLink);
 
   applyRememberedPlace();
   loaded_ = loadEditorFiles();

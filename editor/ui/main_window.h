@@ -141,6 +141,10 @@ private:
   bool firmwareTooOld();
   void onConnectClicked() { ConnectAndLoad(ConnectOrigin::ConnectButton); }
   void showLinkLamp();
+  // The lamp and the link buttons from the link state, when the link changed without us.
+  void followLink();
+  // A value not sent for want of a link: one box at a time, the editor back on the row's value.
+  void tellRefusedEdit(const QString& text);
 
   // main_window_snapshots.cpp
   std::optional<SnapshotComparison> compareChosenFile(const QString& title, QString& path);
@@ -153,6 +157,7 @@ private:
   ParamEditor editor_;
   std::unique_ptr<Tdeviceselectbox> deviceDialog_;
   bool loaded_ = false;
+  bool tellingRefusal_ = false;
   NamedActions* namedActions_ = nullptr;
 };
 

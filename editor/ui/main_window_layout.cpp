@@ -84,11 +84,11 @@ QWidget* MainWindow::buildLinkBar() {
   closeButton = captionedButton(QStringLiteral("Close"), "closeButton", QStringLiteral("Close Connection"), bar);
   linkLamp = new Lamp(QStringLiteral("OK"), kLinkLampDark, bar);
   linkLamp->setObjectName(QStringLiteral("linkLamp"));
-  linkLamp->setAccessibleName(QStringLiteral("Link lamp"));
+  linkLamp->setSpokenName(QStringLiteral("Link lamp"), QStringLiteral("not connected"));
   linkLamp->setFixedSize(64, 26);
   busyLamp = new Lamp(QStringLiteral("BUSY"), kBusyLampUnused, bar);
   busyLamp->setObjectName(QStringLiteral("busyLamp"));
-  busyLamp->setAccessibleName(QStringLiteral("Busy lamp"));
+  busyLamp->setSpokenName(QStringLiteral("Busy lamp"), QStringLiteral("idle"));
   busyLamp->setFixedSize(64, 26);
   getAllButton = captionedButton(QStringLiteral("Get All Values"), "getAllButton",
                         QStringLiteral("Get all parameter values from Zarvox.5 and set to table"), bar);

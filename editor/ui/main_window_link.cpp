@@ -6,6 +6,7 @@
 #include "link/base/link_state.h"
 #include "link/base/log.h"
 #include "link/ui/deviceselect.h"
+#include "editor/ui/cell_editors.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -62,8 +63,8 @@ void MainWindow::showLinkLamp() {
   const auto& s = linkState();
   if (!s.Connected) return linkLamp->setColour(kLinkDark);
   linkLamp->setColour(kLinkLit);
-  if (s.FtdiOpen) linkLamp->setText(QStringLiteral("FTDI"));
-  if (s.MidiOpen) linkLamp->setText(QStringLiteral("MIDI"));
+  if (s.FtdiOpen) linkLamp->setCaption(QStringLiteral("FTDI"));
+  if (s.MidiOpen) linkLamp->setCaption(QStringLiteral("MIDI"));
 }
 
 void MainWindow::CloseLink() {
@@ -72,6 +73,24 @@ void MainWindow::CloseLink() {
   connectButton->setEnabled(true);
   closeButton->setEnabled(false);
   UpdateLinkButtons();
+}
+
+void MainWindow::followLink() {
+  const bool connected = linkState().Connected;
+  showLinkLamp();
+  connectButton->setEnabled(!connected);
+  closeButton->setEnabled(connected);
+  UpdateLinkButtons();
+  // The store caption's colour and the group buttons follow the link too.
+  onGroupChanged();
+}
+
+void MainWindow::tellRefusedEdit(const QString& text) {
+  cellEditors->showForSelectedRow();
+  if (tellingRefusal_) return;
+  tellingRefusal_ = true;
+  message(text, true);
+  tellingRefusal_ = false;
 }
 
 // The group buttons come on with the link even over a header row (a connect to old

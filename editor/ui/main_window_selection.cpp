@@ -80,7 +80,7 @@ void MainWindow::sendTypedValue() {
   const ParamTable& table = editor_.table;
   const int row = editor_.selection.SelectedRow();
   const auto param = parseInteger(table.cell(ParamTable::ColNumber, row));
-  if (param) {
+  if (param && !editor_.exchange.refuseWithoutLink(QStringLiteral("#%1 = %2").arg(*param).arg(table.cell(ParamTable::ColValue, row)))) {
     const QString text = table.cell(ParamTable::ColValue, row);
     // A value that is no number is not sent as 0: that would overwrite the module's value.
     if (const auto value = parseInteger(text)) {

@@ -33,6 +33,8 @@ void NotifyLinkLost(const QString& reason) {
   });
 }
 
+void NotifyLinkRestored() { emit linkEvents().linkRestored(); }
+
 namespace {
 ParamReceivedHandler& paramHandler() {
   static ParamReceivedHandler handler;

@@ -65,11 +65,16 @@ signals:
   // An open link went away without the program closing it (cable pulled, module
   // powered off, MIDI port or server gone); reason is the line the log got.
   void linkLost(const QString& reason);
+  // An operation that had lost the link connected again by itself (the DSP update asks for
+  // a new connection); Connected is set again.
+  void linkRestored();
 };
 LinkEvents& linkEvents();
 // Clears the link flags and tells every window once; a second call for the same loss, or
 // one with no link open, does nothing. Safe from any thread.
 void NotifyLinkLost(const QString& reason);
+// Tells every window that an operation connected again; user-interface thread.
+void NotifyLinkRestored();
 
 // The value hook: every value that either link receives goes through it.
 using ParamReceivedHandler = std::function<void(int32_t param, int32_t value)>;

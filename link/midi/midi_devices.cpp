@@ -77,8 +77,9 @@ void TMidiDevices::Rescan() {
     service_->probe.reset();
   }
   portsListed();
-  reportMidiService(service_->problem);
 }
+
+QString TMidiDevices::ServiceProblem() const { return service_ ? service_->problem : QString(); }
 
 void TMidiDevices::CloseAll() {
   for (int32_t i = 0; i < count(); ++i) Close(i);
@@ -205,15 +206,18 @@ std::unique_ptr<MidiPortLink> TMidiDevices::detach(int32_t aDeviceIndex) {
 void TMidiDevices::markLost(MidiPortLink& link, const QString& reason) {
   if (link.lost.exchange(true)) return;
   const QString kind = direction_ == MidiDirection::Input ? QStringLiteral("input") : QStringLiteral("output");
-  LogLine(QStringLiteral("### ERROR: MIDI %1 port lost: %2 (%3)").arg(kind, link.name, reason));
-  notifyLost(link.index, link.serial);
+  notifyLost(link.index, link.serial, QStringLiteral("### ERROR: MIDI %1 port lost: %2 (%3)").arg(kind, link.name, reason));
 }
 
-void TMidiDevices::notifyLost(int32_t index, uint64_t serial) {
-  UiDispatch::instance().run([this, alive = std::weak_ptr<int>(alive_), index, serial] {
+// The line goes through the same queue as every log line, so it keeps its place.
+void TMidiDevices::notifyLost(int32_t index, uint64_t serial, const QString& line) {
+  UiDispatch::instance().run([this, alive = std::weak_ptr<int>(alive_), index, serial, line] {
     if (!alive.lock()) return;
+    // A port its owner closed meanwhile is nobody's loss.
     auto* l = link(index);
-    if (l && l->serial == serial && onPortLost_) onPortLost_(index);
+    if (!l || l->serial != serial) return;
+    if (onPortLost_) return onPortLost_(index, line);
+    LogLine(line);
   });
 }
 

@@ -37,7 +37,9 @@ struct MidiDeviceEntry {
 // position in the list. Open, Close, Rescan and sending belong to the user-interface thread.
 class TMidiDevices {
 public:
-  using TOnPortLost = std::function<void(int32_t aDeviceIndex)>;
+  // `line` is the port's log line ("### ERROR: MIDI input port lost: NAME (why)"); the
+  // handler writes it, or a line of its own, to the log.
+  using TOnPortLost = std::function<void(int32_t aDeviceIndex, const QString& line)>;
 
   virtual ~TMidiDevices();
   TMidiDevices(const TMidiDevices&) = delete;
@@ -45,6 +47,9 @@ public:
 
   // Lists the ports again; ports left open are closed first.
   void Rescan();
+  // Why the last Rescan found no MIDI service ("No MIDI service (...)"); empty when it found one.
+  // Said only where MIDI is looked for (ReportMidiServiceProblem).
+  QString ServiceProblem() const;
   // Closes every port and lets go of the MIDI service (its clients) until the next Rescan;
   // the list is empty meanwhile.
   void Release();
@@ -68,7 +73,8 @@ public:
   // while sending (all that ALSA tells). It stays open (sending to it does nothing and
   // gives kMidiPortLost) until the owner closes it.
   bool IsLost(int32_t aDeviceIndex) const;
-  // Called on the user-interface thread once per lost port, after its log line.
+  // Called on the user-interface thread once per lost port that is still open; without a
+  // handler the set logs the port's line itself.
   void setOnPortLost(TOnPortLost handler) { onPortLost_ = std::move(handler); }
 
 protected:
@@ -94,7 +100,7 @@ protected:
 
 private:
   void onJackChange(const MidiJackWatch& watch, bool serverGone);
-  void notifyLost(int32_t index, uint64_t serial);
+  void notifyLost(int32_t index, uint64_t serial, const QString& line);
   void dropStoppedService();
   static void dropStoppedServices();
   // A fresh link for the entry and its port's current platform number; null

@@ -114,15 +114,8 @@ MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler o
     }
     why << QStringLiteral("JACK: no server running");
   }
-  s.problem = QStringLiteral("### ERROR: No MIDI service (") + why.join(QStringLiteral("; ")) + u')';
+  s.problem = QStringLiteral("No MIDI service (") + why.join(QStringLiteral("; ")) + u')';
   return s;
-}
-
-void reportMidiService(const QString& problem) {
-  static QString reported;
-  if (problem == reported) return;
-  reported = problem;
-  if (!problem.isEmpty()) LogLine(problem);
 }
 
 }  // namespace zarvox

@@ -31,7 +31,7 @@ struct MidiService {
   bool available = false;
   // JACK: lists the ports and reports those that go away.
   std::unique_ptr<MidiJackWatch> watch;
-  QString problem;  // why there is none
+  QString problem;  // why there is none: "No MIDI service (JACK: no server running)"; empty when there is one
 
   // The platform's names of the ports the set can open, in the platform's order. ALSA
   // lists on `alsaLink` (a port's number is its place in that object's list).
@@ -39,9 +39,5 @@ struct MidiService {
 };
 
 MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler onJackChange);
-
-// Logs a missing service once until a service is found again, so that rescanning both
-// sets gives one line. User-interface thread only.
-void reportMidiService(const QString& problem);
 
 }  // namespace zarvox

@@ -50,7 +50,11 @@ void RefreshFtdiDevices() {
   auto& s = linkState();
   s.FtdiOpen = false;
   s.FtdiDevice = s.makeFtdiDevice ? s.makeFtdiDevice() : std::make_unique<SerialPortChip>();
-  s.FtdiDevice->setLostHandler([](const QString&) { linkState().FtdiOpen = false; });
+  // The device has logged its line; the waits look at the flag, the windows get the event.
+  s.FtdiDevice->setLostHandler([](const QString& reason) {
+    linkState().FtdiOpen = false;
+    NotifyLinkLost(QStringLiteral("### ERROR: Serial device lost: ") + reason);
+  });
   s.FtdiDevices.clear();
   if (!s.FtdiDevice->createDeviceInfoList()) {
     s.FtdiDevice.reset();

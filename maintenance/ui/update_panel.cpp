@@ -1,6 +1,7 @@
 #include "maintenance/ui/update_panel.h"
 
 #include "shell/ui/lamp.h"
+#include "link/base/link_state.h"
 #include "maintenance/maintenance.h"
 #include "shell/named_actions.h"
 #include "maintenance/ui/panel_questions.h"
@@ -49,6 +50,12 @@ UpdatePanel::UpdatePanel(Maintenance& maintenance, Questions* questions, QWidget
   stateTimer.setInterval(kStateTimerMs);
   connect(&stateTimer, &QTimer::timeout, this, &UpdatePanel::updateControlStates);
   stateTimer.start();
+  // A lost link shows at once, not at the next tick.
+  connect(&linkEvents(), &LinkEvents::linkLost, this, [this] {
+    addMessage(QStringLiteral("ERROR: Link to Zarvox.5 lost."));
+    updateControlStates();
+  });
+  connect(&linkEvents(), &LinkEvents::linkRestored, this, &UpdatePanel::updateControlStates);
   // The controls take their state at once rather than on the first tick.
   updateControlStates();
 }

@@ -62,10 +62,10 @@ QComboBox* menu(const char* objectName, const QStringList& lines, const QString&
   return c;
 }
 
-Lamp* lamp(const QString& text, const char* objectName, const QString& accessibleName, QWidget* parent) {
+Lamp* lamp(const QString& text, const char* objectName, const QString& name, const QString& darkWords, QWidget* parent) {
   auto* l = new Lamp(text, 0, parent);
   l->setObjectName(QLatin1String(objectName));
-  l->setAccessibleName(accessibleName);
+  l->setSpokenName(name, darkWords);
   l->setFixedSize(88, 24);
   return l;
 }
@@ -147,8 +147,8 @@ QWidget* UpdatePanel::buildBoardInfo() {
 
   boardInfoButton = captionedButton(QStringLiteral("Board Info"), "boardInfoButton", QString(), box);
   helpButton = captionedButton(QStringLiteral("Help"), "helpButton", QString(), box);
-  busyLamp = lamp(QStringLiteral("BUSY"), "busyLamp", QStringLiteral("Busy lamp"), box);
-  finalizedLamp = lamp(QStringLiteral("FINALIZED"), "finalizedLamp", QStringLiteral("Finalized lamp"), box);
+  busyLamp = lamp(QStringLiteral("BUSY"), "busyLamp", QStringLiteral("Busy lamp"), QStringLiteral("idle"), box);
+  finalizedLamp = lamp(QStringLiteral("FINALIZED"), "finalizedLamp", QStringLiteral("Finalized lamp"), QStringLiteral("not finalized"), box);
   auto* side = new QVBoxLayout;
   side->setSpacing(3);
   side->addWidget(boardInfoButton);

@@ -92,11 +92,12 @@ void UpdatePanel::registerNamedActions() {
     };
   };
   const auto core = [this](bool (*operation)(Maintenance&)) { return [this, operation] { return operation(m_); }; };
-  // "Finalize" under that caption only: a script never finds it as "Activate".
+  // "Finalize" is found under the caption it shows: while uploads wait it reads
+  // "Activate", which a script's ACTIVATE command never reaches, so it is not found then.
+  actions_->add(NamedActions::PanelBitmapButtons, [this] { return FinalizeCaption(m_); }, pressed(core(BtnFinalizeClick)));
   const std::pair<QPushButton*, std::function<bool()>> buttons[] = {
       {boardInfoButton, core(BtnRefreshInfoClick)},
       {helpButton, [this] { return BtnHelpPageClick(), true; }},
-      {finalizeButton, core(BtnFinalizeClick)},
       {reinitButton, core(BtnReInitClick)},
       {rebootButton, core(BtnRebootClick)},
       {executeScriptButton, [this] { return BtnExecuteScriptClick(); }},

@@ -203,3 +203,83 @@ TEST(CliUpdate, OverMidiTheFirmwareIsActivatedAndTheModuleFoundAgainThroughItsRe
   EXPECT_FALSE(r.err.contains(QRegularExpression("^ERROR", QRegularExpression::MultilineOption))) << trace;
   qunsetenv("ZARVOX_MIDI_API");
 }
+
+TEST(CliBoard, OneUnansweredBoardQueryShowsMinusOneAndFailsOnlyBoardInfo) {
+  SimProcess sim({"--verbose", "--ignore-query", "8204", "--reboot-ms", "300"});
+  ASSERT_TRUE(sim.started());
+  QTemporaryDir dir;
+  const QString updater = dir.filePath("DreamDFU");
+  {
+    QFile script(updater);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 0\n");
+  }
+  QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QStringList serial{"--serial", sim.linkPath()};
+  const struct {
+    QStringList args;
+    int exitCode;
+  } cases[] = {
+      {{"board-info"}, 1},
+      {{"reinit"}, 0},
+      {{"reboot"}, 0},
+      {{"finalize", "--name", "Shop"}, 0},
+      {{"dsp-update", "--updater", updater}, 0},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = cli(serial + c.args);
+    const std::string trace = c.args.join(' ').toStdString() + "\nout: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
+    EXPECT_EQ(r.exitCode, c.exitCode) << trace;
+    // Every line of the board is printed, the missing value as -1 with a warning naming its query.
+    EXPECT_TRUE(r.out.contains("Serial: 12345  FPGA: 15032024")) << trace;
+    EXPECT_TRUE(r.out.contains("DSP Version: FFFFFF.7F")) << trace;
+    EXPECT_TRUE(r.err.contains("WARNING: No answer to \"8204?\"; its field shows -1.")) << trace;
+    EXPECT_FALSE(r.err.contains("ERROR")) << trace;
+  }
+}
+
+TEST(CliUpdate, ARefusedEepromActivationDoesNotHideTheFirmwareTakenInTheSameStep) {
+  SimProcess sim({"--verbose", "--reboot-ms", "300", "--activated-firmware", "5.60", "--refuse", "8501"});
+  ASSERT_TRUE(sim.started());
+  QTemporaryDir updates;
+  writeBytes(updates, "firmware.bin", 131072, '\x11');
+  writeBytes(updates, "eeprom.bin", 4096, '\x22');
+  QFile script(updates.filePath("update.ini"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(".UPDATE FIRMW\r\n.UPDATE EEPR\r\n.ACTIVATE\r\n.Board Info\r\n");
+  script.close();
+
+  const CliResult r = cli({"--serial", sim.linkPath(), "--updates", updates.path(), "run-script", script.fileName()});
+
+  const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
+  EXPECT_EQ(r.exitCode, 1) << trace;
+  EXPECT_TRUE(r.err.contains("ERROR: Zarvox responded ERR")) << trace;
+  EXPECT_TRUE(r.out.contains("EEPROM not activated.")) << trace;
+  EXPECT_TRUE(r.out.contains("Firmware activated.")) << trace;
+  EXPECT_TRUE(r.out.contains("FW: 5.60 Zarvox.5")) << trace;
+  // The version jump's preset initialisation runs for the firmware that was taken.
+  EXPECT_TRUE(r.out.contains("Preset structure has changed, presets are initialized.")) << trace;
+  EXPECT_TRUE(r.err.contains("ERROR: Failed at command ACTIVATE")) << trace;
+  EXPECT_TRUE(r.out.contains("Firmware activated, EEPROM not activated.")) << trace;
+  EXPECT_FALSE(r.out.contains("FPGA/Firmware not activated.") || r.err.contains("FPGA/Firmware not activated.")) << trace;
+  EXPECT_FALSE(r.err.contains("did not answer after the reboot")) << trace;
+  QString seen;
+  const QString reported = simReport(sim, seen);
+  EXPECT_TRUE(reported.contains("firmware activated")) << reported.toStdString();
+  EXPECT_TRUE(reported.contains("'DFI=1'")) << reported.toStdString();
+}
+
+TEST(CliMidiService, AMissingServiceIsSaidOnceAsInformationAndOnlyWhereMidiIsLookedFor) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  // JACK only, and no server runs for this process.
+  qputenv("ZARVOX_MIDI_API", "jack");
+  const CliResult serial = cli({"--log", "--serial", sim.linkPath(), "board-info"});
+  const CliResult ports = cli({"--log", "ports"});
+  qunsetenv("ZARVOX_MIDI_API");
+  EXPECT_EQ(serial.exitCode, 0) << serial.err.toStdString();
+  EXPECT_FALSE(serial.err.contains("No MIDI service")) << serial.err.toStdString();
+  EXPECT_EQ(ports.exitCode, 0) << ports.err.toStdString();
+  EXPECT_EQ(ports.err.count("No MIDI service"), 1) << ports.err.toStdString();
+  EXPECT_TRUE(ports.err.contains("# INFO: No MIDI service (JACK: no server running)")) << ports.err.toStdString();
+}

@@ -140,6 +140,7 @@ TEST_F(ValueExchangeTest, SetRowValueSendsOnlyAChange) {
       {0, 5, {}, "Value"},
       {99, 5, {}, ""},
   };
+  linkState().Connected = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << " = " << c.v);
     reload(exchangeTable());
@@ -154,6 +155,19 @@ TEST_F(ValueExchangeTest, SetRowValueSendsOnlyAChange) {
   EXPECT_EQ(editor.table.RowItems().at(kTrackRow).value, 300);
   EXPECT_EQ(editor.table.RowItems().at(kTrackRow).scaled_value, 236);
   EXPECT_TRUE(log.lines.isEmpty());
+
+  // Without a link a change is refused: nothing sent, the row keeps its value, the log and
+  // the signal say why; a value already shown is no change and no refusal.
+  linkState().Connected = false;
+  QStringList refused;
+  QObject::connect(&editor.exchange, &ValueExchange::editRefused, [&refused](const QString& text) { refused << text; });
+  module->wire.clear();
+  EXPECT_FALSE(editor.exchange.SetRowValue(kTrackRow, 12));
+  EXPECT_TRUE(editor.exchange.SetRowValue(kTrackRow, 300));
+  EXPECT_TRUE(module->wire.isEmpty());
+  EXPECT_EQ(value(kTrackRow), "300");
+  EXPECT_EQ(refused, QStringList{"Not connected to Zarvox.5: #1000 = 12 not sent. Click \"Connect\" first."});
+  EXPECT_EQ(log.lines, QStringList{"### WARNING: " + refused.value(0)});
 }
 
 TEST_F(ValueExchangeTest, ReceiveAllValuesReadsTheBlocksAndTheExtraGroups) {
@@ -262,7 +276,9 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
       {3, Set, true, {"WEN=0", "1000=5", "1001=$1F", "1002=7"}, {"# Send Param Group from 1000 to 1002"}},
       {3, Get, true, {"read 1000 3"}, {"# Receive Param Group from 1000 to 1002"}},
       {3, Store, true, {"WEN=1", "1000=5", "1001=$1F", "1002=7", "WEN=0"}, {}},
-      {3, Store, false, {"WEN=1", "WEN=0"}, {}},
+      // Without a link nothing is sent, not even the write switch, and the log says why.
+      {3, Store, false, {}, {"### WARNING: Not connected to Zarvox.5: Store Group Values not sent. Click \"Connect\" first."}},
+      {3, Set, false, {}, {"### WARNING: Not connected to Zarvox.5: Set Group not sent. Click \"Connect\" first."}},
       {6, Set, true, {}, {}},
       {6, Get, true, {"read 1100 1"}, {"# Receive Param Group from 1100 to 1100"}},
       {6, Store, true, {"WEN=1", "WEN=0"}, {}},
@@ -287,6 +303,6 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
     }
     EXPECT_EQ(module->wire, c.wire);
     EXPECT_EQ(log.lines, c.log);
-    EXPECT_EQ(busy, (QList<bool>{true, false}));
+    EXPECT_EQ(busy, (c.connected ? QList<bool>{true, false} : QList<bool>{}));
   }
 }

@@ -234,7 +234,7 @@ TEST_F(MidiSimTest, ServerGoingAwayEndsTheLinkWithoutAHang) {
   const Deadline deadline(10000);
   while (linkState().MidiOpen && !deadline.passed()) WaitMs(20);
   EXPECT_FALSE(linkState().MidiOpen);
-  EXPECT_TRUE(log.has("### ERROR: MIDI link lost."));
+  EXPECT_EQ(log.lines.filter("### ERROR: MIDI link lost: MIDI ").size(), 1) << log.lines.join(u'|').toStdString();
   QString reply;
   EXPECT_FALSE(QueryParam(254, 500, reply));
 }

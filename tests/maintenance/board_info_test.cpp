@@ -164,18 +164,30 @@ TEST_F(BoardInfoFailureTest, AModuleThatNeverNamesItsOwnerFailsAfterFourIdentity
   EXPECT_EQ(m.BoardInfo.UserName, "nobody");  // the last raw reply stays
 }
 
-TEST_F(BoardInfoFailureTest, AReplyMissingUnreadableOrChangedAfterTheIdentityFailsTheReading) {
+TEST_F(BoardInfoFailureTest, AQueryWithoutAnswerAfterTheIdentityShowsMinusOneAndANamedWarning) {
   // A good board's replies; each case spoils the one to a single query after the identity
-  // check, as a line losing or flipping bytes does. Each used to end in "success".
+  // check, as a line losing or flipping bytes does. The identity check alone decides
+  // whether the module is there; the rest shows what came.
   const std::map<QByteArray, QByteArray> good = {
-      {"254?", "5.52 Zarvox.5"}, {"9990?", "OWNER Studio"}, {"3?", "352329764"}, {"242?", "12345"},
+      {"254?", "5.52 Zarvox.5"}, {"9990?", "[OWNER: Studio]"}, {"3?", "352329764"}, {"242?", "12345"},
       {"8529?", "1"},           {"8500?", "80"},            {"8501?", "18"},     {"9940?", "0"},
       {"8204?", "274"}};
   struct Case {
     const char* query;
     QByteArray reply;  // empty: no reply at all, the prompt never comes
+    QStringList missing;
+    QString serial, fpga, firmware, dsp, owner;
   };
-  const Case cases[] = {{"242?", ""}, {"242?", "1x345"}, {"8204?", ""}, {"254?", "552 Zarvox.5"}, {"9990?", "OWNER tudio"}};
+  const Case cases[] = {
+      {"242?", "", {"242?"}, "-1", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"242?", "1x345", {"242?"}, "-1", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"3?", "", {"3?"}, "12345", "FFFFFFFF", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"8204?", "", {"8204?"}, "12345", "15002024", "5.52 Zarvox.5", "FFFFFF.7F", "Studio"},
+      // The identity's repeats keep the identity check's answer.
+      {"254?", "552 Zarvox.5", {}, "12345", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"254?", "", {}, "12345", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
+      {"9990?", "[OWNER: tudio]", {}, "12345", "15002024", "5.52 Zarvox.5", "01.12", "Studio"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.query << " -> \"" << c.reply.toStdString() << '"');
     std::map<QByteArray, int> asked;
@@ -200,8 +212,22 @@ TEST_F(BoardInfoFailureTest, AReplyMissingUnreadableOrChangedAfterTheIdentityFai
     PanelRecorder out;
     Maintenance m(out);
     log.lines.clear();
-    EXPECT_FALSE(ReadBoardInfo(m));
-    EXPECT_TRUE(out.messages.contains("ERROR: The module's board information did not come whole; read it again."));
+    EXPECT_TRUE(ReadBoardInfo(m));
+    EXPECT_EQ(m.missingBoardValues, c.missing);
+    EXPECT_EQ(out.fields.serialNumber, c.serial);
+    EXPECT_EQ(out.fields.fpgaVersion, c.fpga);
+    EXPECT_EQ(out.fields.firmwareVersion, c.firmware);
+    EXPECT_EQ(out.fields.dspVersion, c.dsp);
+    EXPECT_EQ(out.fields.currentUserName, c.owner);
+    EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.52);
+    // One warning names the query, in the log and in the panel when a value is missing.
+    const QStringList warnings = log.lines.filter("### WARNING: Board info: ");
+    EXPECT_EQ(warnings.size(), 1) << log.lines.join('|').toStdString();
+    EXPECT_TRUE(warnings.value(0).contains('"' + QString(c.query) + '"')) << log.lines.join('|').toStdString();
+    EXPECT_EQ(out.messages.filter("WARNING").size(), c.missing.size());
+    for (const QString& q : c.missing)
+      EXPECT_TRUE(out.messages.contains("WARNING: No answer to \"" + q + "\"; its field shows -1."));
+    EXPECT_FALSE(out.messages.contains("ERROR: ReSync failed!"));
     EXPECT_FALSE(m.PanelBusy());
   }
   // The same board with nothing spoilt reads whole.
@@ -219,4 +245,5 @@ TEST_F(BoardInfoFailureTest, AReplyMissingUnreadableOrChangedAfterTheIdentityFai
   Maintenance m(out);
   EXPECT_TRUE(ReadBoardInfo(m));
   EXPECT_EQ(m.BoardInfo.FPGAserial, 12345);
+  EXPECT_TRUE(m.missingBoardValues.isEmpty());
 }

@@ -4,6 +4,8 @@
 #include "maintenance/sd_card_update.h"
 #include "tests/maintenance/maintenance_sim.h"
 
+#include <algorithm>
+
 using namespace zarvox;
 using namespace zarvox::test;
 
@@ -51,8 +53,14 @@ TEST_F(FinalizeTest, TheAnswersDecideWhatIsSent) {
     m.newUserName = QStringLiteral(" Music Shop ");
     m.EepromPending = c.pending;
     m.EepromChecksum = 1;
+    out.busyChanges.clear();
 
     EXPECT_EQ(BtnFinalizeClick(m), c.result);
+
+    // Busy from the first step to the last: no idle moment in between takes a second operation.
+    ASSERT_FALSE(out.busyChanges.empty());
+    EXPECT_FALSE(out.busyChanges.back());
+    EXPECT_EQ(std::count(out.busyChanges.begin(), out.busyChanges.end(), false), 1);
 
     const QString reported = simLog().mid(from);
     EXPECT_EQ(reported.contains("'USR=\"Music Shop\"'"), c.finalizeSent) << reported.toStdString();
@@ -83,6 +91,15 @@ TEST_F(FinalizeTest, PendingUploadsAreActivatedFirstAndARefusalFailsTheFinalize)
   EXPECT_TRUE(out.messages.contains("ERROR: Zarvox responded ERR checksum"));
   EXPECT_EQ(out.messages.last(), "ERROR: Finalize failed!");
   EXPECT_FALSE(m.anyPending());
+}
+
+TEST_F(FinalizeTest, ABoardQueryWithoutAnswerAfterwardsDoesNotFailTheFinalize) {
+  start({"--ignore-query", "8204"});
+  questions.answers = {Answer::No};
+  EXPECT_TRUE(BtnFinalizeClick(m));
+  EXPECT_EQ(out.messages.last(), "Done.");
+  EXPECT_TRUE(out.messages.contains("WARNING: No answer to \"8204?\"; its field shows -1."));
+  EXPECT_EQ(command("9940?"), "1");
 }
 
 TEST_F(FinalizeTest, ARefusedFinalizeIsNoSuccess) {

@@ -87,11 +87,20 @@ protected:
 
 TEST_F(MidiMaintenanceTest, RebootComesBackThroughTheReopenedPorts) {
   connect({"--reboot-ms", "2000"});
+  int lostEvents = 0;
+  QObject::connect(&linkEvents(), &LinkEvents::linkLost, [&lostEvents] { ++lostEvents; });
+  log.lines.clear();
   EXPECT_TRUE(BtnRebootClick(m));
   EXPECT_EQ(out.messages.mid(0, 1), QStringList{"Reboot, takes approx. 10 sec."});
   EXPECT_TRUE(log.has("# Re-Open MIDI Port(s)"));
-  EXPECT_TRUE(linkState().MidiOpen);
+  EXPECT_TRUE(linkState().MidiOpen && linkState().Connected);
   EXPECT_TRUE(out.messages.contains("Customer Name: Studio"));
+  // The ports going away were asked for: one information line, no error, no lost link.
+  EXPECT_EQ(log.lines.filter("# INFO: the module restarts; its MIDI ports come back ...").size(), 1)
+      << log.lines.join('|').toStdString();
+  EXPECT_TRUE(log.lines.filter("ERROR").isEmpty()) << log.lines.join('|').toStdString();
+  EXPECT_EQ(lostEvents, 0);
+  QObject::disconnect(&linkEvents(), &LinkEvents::linkLost, nullptr, nullptr);
 }
 
 TEST_F(MidiMaintenanceTest, AModuleThatDoesNotComeBackClosesTheLinkWithTheWarnings) {
@@ -227,6 +236,26 @@ TEST(DspUpdateWithoutUpdater, AsksForItThenStops) {
   folders().DreamDfuPath = dir.filePath("DreamDFU");
   EXPECT_FALSE(StartDspUpdate(m));
   ASSERT_EQ(questions.fileQuestions.size(), 1);
-  EXPECT_EQ(questions.fileQuestions[0].title, "Please locate DreamDFU.exe Updater Application:");
+  // Asked for under this platform's name of the program, which the dialog's filter shows.
+  EXPECT_EQ(questions.fileQuestions[0].title, "Please locate DreamDFU Updater Application:");
+  EXPECT_EQ(questions.fileQuestions[0].proposedName, "DreamDFU");
+  EXPECT_TRUE(questions.fileQuestions[0].filter.startsWith("DreamDFU (DreamDFU)")) << questions.fileQuestions[0].filter.toStdString();
   EXPECT_EQ(out.messages.last(), "ERROR: " + dir.filePath("DreamDFU") + " not found!");
+}
+
+TEST_F(MidiMaintenanceTest, AnUpdaterThatCannotStartLeavesTheDspInMidiMode) {
+  connect({});
+  QTemporaryDir dir;
+  folders().DreamDfuPath = writeScript(dir, "DreamDFU", "exit 0", false);
+  m.BoardInfo.FirmwareVersion = 5.3;
+
+  EXPECT_FALSE(StartDspUpdate(m));
+
+  const QString reported = simLog();
+  EXPECT_FALSE(reported.contains("DSP in USB DFU mode")) << reported.toStdString();
+  EXPECT_FALSE(reported.contains("SD-card update 5"));
+  EXPECT_EQ(out.messages.last(), "ERROR starting DreamDFU!");
+  EXPECT_TRUE(linkState().MidiOpen && linkState().Connected);
+  QString reply;
+  EXPECT_TRUE(QueryParam(254, 500, reply));
 }

@@ -1,6 +1,8 @@
 // The port layer against a peer program on a real JACK server: what goes in and out.
 #include "tests/midi/midi_fixture.h"
 
+#include "link/midi_port_management.h"
+
 #include <QFileInfo>
 
 using namespace zarvox;
@@ -214,8 +216,11 @@ TEST(MidiService, NoServiceGivesEmptyListsAndOneLogLine) {
     MidiInputPorts().Rescan();
     MidiOutputPorts().Rescan();
     pumpUntil([] { return false; }, 50);
+    // A rescan says nothing: the line is for where MIDI ports are looked for, once for both sets.
+    EXPECT_TRUE(log.lines.isEmpty()) << choice << ": " << log.lines.join(u'|').toStdString();
+    ReportMidiServiceProblem();
     ASSERT_EQ(log.lines.size(), 1) << choice << ": " << log.lines.join(u'|').toStdString();
-    EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("### ERROR: No MIDI service"))) << log.lines[0].toStdString();
+    EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("# INFO: No MIDI service ("))) << log.lines[0].toStdString();
     EXPECT_EQ(MidiInputPorts().count(), 0) << choice;
     EXPECT_EQ(MidiOutputPorts().count(), 0) << choice;
 

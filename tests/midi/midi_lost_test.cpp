@@ -4,26 +4,26 @@
 using namespace zarvox;
 using namespace zarvox::test;
 
-namespace {
-
-int linesWith(const LogCapture& log, const QString& text) {
-  return int(std::count_if(log.lines.begin(), log.lines.end(), [&](const QString& l) { return l.contains(text); }));
-}
-
-}  // namespace
-
 class MidiLostTest : public MidiPortTest {
 protected:
   void SetUp() override {
     MidiPortTest::SetUp();
-    MidiInputPorts().setOnPortLost([this](int32_t i) { lostInputs.push_back(i); });
-    MidiOutputPorts().setOnPortLost([this](int32_t i) { lostOutputs.push_back(i); });
+    MidiInputPorts().setOnPortLost([this](int32_t i, const QString& line) {
+      lostInputs.push_back(i);
+      lostLines.append(line);
+    });
+    MidiOutputPorts().setOnPortLost([this](int32_t i, const QString& line) {
+      lostOutputs.push_back(i);
+      lostLines.append(line);
+    });
     MidiInputPorts().Open(in);
     MidiOutputPorts().Open(out);
     ASSERT_TRUE(MidiInputPorts().IsOpen(in) && MidiOutputPorts().IsOpen(out));
   }
   std::vector<int32_t> lostInputs;
   std::vector<int32_t> lostOutputs;
+  // The handler gets each port's line to log; these tests' handler logs nothing.
+  QStringList lostLines;
 };
 
 TEST_F(MidiLostTest, APortThatGoesAwayIsLoggedAndReportedOnce) {
@@ -41,9 +41,9 @@ TEST_F(MidiLostTest, APortThatGoesAwayIsLoggedAndReportedOnce) {
   pumpUntil([] { return false; }, 100);
   EXPECT_EQ(lostInputs, std::vector<int32_t>{in});
   EXPECT_EQ(lostOutputs, std::vector<int32_t>{out});
-  EXPECT_EQ(linesWith(log, QStringLiteral("MIDI input port lost: ztest-src:src (the port went away)")), 1);
-  EXPECT_EQ(linesWith(log, QStringLiteral("MIDI output port lost: ztest-sink:sink (the port went away)")), 1);
-  EXPECT_EQ(log.lines.size(), 2) << log.lines.join(u'|').toStdString();
+  EXPECT_EQ(lostLines, (QStringList{"### ERROR: MIDI input port lost: ztest-src:src (the port went away)",
+                                     "### ERROR: MIDI output port lost: ztest-sink:sink (the port went away)"}));
+  EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(u'|').toStdString();
 
   MidiInputPorts().Close(in);
   MidiOutputPorts().Close(out);
@@ -55,8 +55,8 @@ TEST_F(MidiLostTest, AServerThatStopsIsLoggedAndNothingHangs) {
   // libjack cannot close a stopped server's client once the process opened another.
   peer.reset();
   ASSERT_TRUE(pumpUntil([&] { return !lostInputs.empty() && !lostOutputs.empty(); }));
-  EXPECT_EQ(linesWith(log, QStringLiteral("port lost: ")), 2) << log.lines.join(u'|').toStdString();
-  EXPECT_EQ(linesWith(log, QStringLiteral("(the JACK server stopped)")), 2);
+  EXPECT_EQ(lostLines.filter(QStringLiteral("port lost: ")).size(), 2) << lostLines.join(u'|').toStdString();
+  EXPECT_EQ(lostLines.filter(QStringLiteral("(the JACK server stopped)")).size(), 2);
 
   // More than RtMidi's 16 KB output ring: handed to RtMidi, these would wait for ever.
   auto& outputs = MidiOutputPorts();

@@ -3,10 +3,12 @@
 #include "link/ui/deviceselect.h"
 #include "app/program_start.h"
 #include "shell/ui/help_viewer.h"
+#include "shell/ui/lamp.h"
 #include "shell/ui/log_window.h"
 #include "shell/ui/widget_questions.h"
 #include "tests/shell/temp_settings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QtTest>
 #include <QWindow>
 #include <qpa/qplatformwindow.h>
+#include <algorithm>
 
 using namespace zarvox;
 
@@ -58,6 +61,60 @@ class ShellWindowsTest : public QObject {
 private slots:
   void init() { store = std::make_unique<test::TempSettings>(); }
   void cleanup() { store.reset(); }
+
+  // What a lamp shows and what a screen reader hears of it, through its changes.
+  void lampsSayTheirStateAndLookOffWhenDark_data() {
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("darkWords");
+    QTest::addColumn<QString>("heard");
+    QTest::addColumn<bool>("lit");
+    QTest::newRow("link lit") << QRgb(0x00FF00) << "FTDI" << "not connected" << "Link lamp: FTDI" << true;
+    QTest::newRow("link dark, caption kept") << QRgb(0x003000) << "MIDI" << "not connected" << "Link lamp: not connected" << false;
+    QTest::newRow("busy on") << QRgb(0xFF1000) << "BUSY" << "idle" << "Link lamp: BUSY" << true;
+    QTest::newRow("busy never used") << QRgb(0x400000) << "BUSY" << "idle" << "Link lamp: idle" << false;
+    QTest::newRow("dark without words") << QRgb(0x200000) << "BUSY" << "" << "Link lamp: BUSY (off)" << false;
+  }
+  void lampsSayTheirStateAndLookOffWhenDark() {
+    QFETCH(QRgb, colour);
+    QFETCH(QString, caption);
+    QFETCH(QString, darkWords);
+    QFETCH(QString, heard);
+    QFETCH(bool, lit);
+    QWidget window;
+    // Made lit first: every case is a change of state, as the windows make it.
+    auto* lamp = new Lamp(QStringLiteral("OK"), lit ? 0x003000 : 0x00FF00, &window);
+    lamp->setSpokenName(QStringLiteral("Link lamp"), darkWords);
+    lamp->setFixedSize(64, 26);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    lamp->setCaption(caption);
+    lamp->setColour(colour);
+    QCOMPARE(lamp->accessibleName(), heard);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(lamp);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->text(QAccessible::Name), heard);
+    QCOMPARE(spoken->text(QAccessible::Description), lit ? QString("lit") : QString("dark"));
+
+    // Inside the frame: mostly the lamp's colour; the caption stands out when lit and is
+    // dim (no channel above 0x70) when dark.
+    const QImage image = lamp->grab().toImage().copy(QRect(2, 2, 60, 22));
+    int fill = 0, bright = 0, other = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+        if (p == colour) ++fill;
+        else if (std::max({qRed(p), qGreen(p), qBlue(p)}) > 0x70) ++bright;
+        else ++other;
+      }
+    QVERIFY2(fill > image.width() * image.height() / 2, qPrintable(QString::number(fill)));
+    if (lit) {
+      QVERIFY(other > 20);  // the black caption on the bright fill
+    } else {
+      QCOMPARE(bright, 0);
+      QVERIFY(other > 20);  // the caption is there, dim
+    }
+  }
 
   void helpViewerStartsWithItsDesign() {
     HelpViewer viewer;

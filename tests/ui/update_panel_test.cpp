@@ -25,6 +25,9 @@
 #include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/main_window_fixture.h"
+#include "editor/ui/cell_editors.h"
+#include "editor/ui/main_window.h"
+#include "link/ui/deviceselect.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,10 +43,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <csignal>
 
 using namespace zarvox;
 using namespace zarvox::test;
@@ -152,6 +157,15 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The share of a widget's painted pixels that are exactly this colour.
+double shareOf(QWidget* w, QRgb colour) {
+  const QImage image = w->grab().toImage();
+  qint64 count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == colour;
+  return double(count) / double(image.width() * image.height());
+}
+
 }  // namespace
 
 class UpdatePanelTest : public QObject {
@@ -159,6 +173,98 @@ class UpdatePanelTest : public QObject {
 
 private slots:
   void cleanup() { resetLink(); }
+
+  void aLostLinkShowsInEveryWindowAtOnceAndRefusesEdits_data() {
+    QTest::addColumn<bool>("midi");
+    QTest::addColumn<bool>("unplugged");  // else the simulator is killed
+    QTest::newRow("serial, cable pulled") << false << true;
+    QTest::newRow("serial, simulator killed") << false << false;
+    QTest::newRow("MIDI, ports gone") << true << true;
+    QTest::newRow("MIDI, simulator killed") << true << false;
+  }
+  void aLostLinkShowsInEveryWindowAtOnceAndRefusesEdits() {
+    QFETCH(bool, midi);
+    QFETCH(bool, unplugged);
+    TempSettings store;
+    std::unique_ptr<JackServer> jack;
+    if (midi) {
+      jack = std::make_unique<JackServer>();
+      QVERIFY(jack->started());
+      qputenv("ZARVOX_MIDI_API", "jack");
+    }
+    QStringList args;
+    if (midi) args << "--midi";
+    // Past the connect's traffic; "Get All Values" below brings it there.
+    if (unplugged) args << "--unplug-after" << "20000";
+    auto sim = std::make_unique<SimProcess>(args);
+    QVERIFY(sim->started());
+    {
+      RecordedHost recorded;
+      LogCapture log;
+      Maintenance m;
+      UpdatePanel panel(m, &recorded.questions);
+      NamedActions actions;  // outlives the window, which takes its buttons out of it
+      MainWindow window(recorded.host(shippedEditorFiles()));
+      window.registerNamedActions(actions);
+      if (midi) {
+        answerDeviceDialog(window, [](Tdeviceselectbox& dialog) { dialog.OKButton->click(); });
+        window.connectButton->click();
+      } else {
+        connectSerialThroughDialog(window, *sim);
+      }
+      QVERIFY(linkState().Connected);
+      QCOMPARE(window.linkLamp->accessibleName(), midi ? QString("Link lamp: MIDI") : QString("Link lamp: FTDI"));
+      QVERIFY(shareOf(window.linkLamp, 0x00FF00) > 0.5);
+      panel.updateControlStates();
+      QVERIFY(panel.boardInfoButton->isEnabled());
+      // From here on only the link's event can change the panel.
+      panel.stateTimer.stop();
+      const int trackRow = window.firstRowWithEditor(et_track);
+      QVERIFY(trackRow > 0);
+      QVERIFY(window.selectRow(trackRow));
+      log.lines.clear();
+      recorded.questions.boxes.clear();
+
+      if (unplugged) {
+        for (int i = 0; i < 60 && linkState().Connected; ++i) window.getAllButton->click();
+      } else {
+        sim->sendSignal(SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(!linkState().Connected, 10000);
+      }
+      QVERIFY(!linkState().Connected && !linkState().FtdiOpen && !linkState().MidiOpen);
+
+      QVERIFY2(shareOf(window.linkLamp, 0x003000) > 0.5, "the link lamp is not dark");
+      QCOMPARE(window.linkLamp->accessibleName(), QString("Link lamp: not connected"));
+      QVERIFY(window.connectButton->isEnabled());
+      QVERIFY(!window.closeButton->isEnabled());
+      QVERIFY(!window.getAllButton->isEnabled() && !window.getGroupButton->isEnabled() && !window.setGroupButton->isEnabled());
+      checkUsable(panel, {false, true, false, false, true});
+      QVERIFY(panel.messageField->lines().contains("ERROR: Link to Zarvox.5 lost."));
+      static const QRegularExpression lost("lost", QRegularExpression::CaseInsensitiveOption);
+      QCOMPARE(log.lines.filter(lost).size(), 1);
+      QVERIFY2(log.lines.filter(lost).first().startsWith(midi ? "### ERROR: MIDI link lost: " : "### ERROR: Serial device lost: "),
+               qPrintable(log.lines.join('|')));
+
+      // A value moved now is refused, with a box, and the row keeps what it showed.
+      const ParamTable& table = window.paramEditor().table;
+      const QString before = table.cell(ParamTable::ColValue, trackRow);
+      QSlider* slider = window.cellEditors->valueTrackBar;
+      slider->setValue(before.toInt() == 0 ? 1 : 0);
+      QCOMPARE(table.cell(ParamTable::ColValue, trackRow), before);
+      QCOMPARE(slider->value(), before.toInt());
+      QCOMPARE(recorded.questions.boxes.size(), 1);
+      QVERIFY(recorded.questions.boxes[0].text.startsWith("Not connected to Zarvox.5: #"));
+      QVERIFY(log.has("### WARNING: " + recorded.questions.boxes[0].text));
+      // A script's "Set Group" and "Store Group Values" fail too.
+      QCOMPARE(actions.press("SETGROUP").outcome, NamedActions::Outcome::Failed);
+      QCOMPARE(actions.press("STOREGROUPVALUES").outcome, NamedActions::Outcome::Failed);
+    }
+    CloseMidiPorts();
+    MidiInputPorts().Release();
+    MidiOutputPorts().Release();
+    qunsetenv("ZARVOX_MIDI_API");
+    sim.reset();
+  }
 
   void firstCreationWithAnEmptyStoreOpensAtTheDesignPlace() {
     TempSettings store;
@@ -838,30 +944,36 @@ private slots:
   void everyBitmapButtonOfThePanelIsFoundByItsCaption_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("trace");  // a message line that starts so, or the title of the file question
-    QTest::newRow("Board Info") << "Board Info" << "ERROR: ReSync failed!";
-    QTest::newRow("Help") << "Help" << "help: Update Instructions";
-    QTest::newRow("Finalize") << "Finalize" << "Finalize cancelled.";
-    QTest::newRow("ReInit") << "ReInit" << "ReInit Zarvox.5 to Board Defaults...";
-    QTest::newRow("ReBoot") << "ReBoot" << "Reboot, takes approx. ";
-    QTest::newRow("Execute INI") << "Execute INI" << "Open INI Script:";
-    QTest::newRow("Backup Voices") << "Backup Voices" << "Save Voices to INI Script:";
-    QTest::newRow("Restore Voices") << "Restore Voices" << "Open INI Script:";
-    QTest::newRow("Send ZudiRiza") << "Send ZudiRiza (temp)" << "Open DAT File:";
-    QTest::newRow("Cancel DSP Update") << "Cancel DSP Update" << "WARNING: DFU Update cancelled.";
+    QTest::addColumn<bool>("pending");   // uploads wait for activation
+    QTest::newRow("Board Info") << "Board Info" << "ERROR: ReSync failed!" << false;
+    QTest::newRow("Help") << "Help" << "help: Update Instructions" << false;
+    QTest::newRow("Finalize") << "Finalize" << "Finalize cancelled." << false;
+    QTest::newRow("ReInit") << "ReInit" << "ReInit Zarvox.5 to Board Defaults..." << false;
+    QTest::newRow("ReBoot") << "ReBoot" << "Reboot, takes approx. " << false;
+    QTest::newRow("Execute INI") << "Execute INI" << "Open INI Script:" << false;
+    QTest::newRow("Backup Voices") << "Backup Voices" << "Save Voices to INI Script:" << false;
+    QTest::newRow("Restore Voices") << "Restore Voices" << "Open INI Script:" << false;
+    QTest::newRow("Send ZudiRiza") << "Send ZudiRiza (temp)" << "Open DAT File:" << false;
+    QTest::newRow("Cancel DSP Update") << "Cancel DSP Update" << "WARNING: DFU Update cancelled." << false;
     // The plain buttons are never found, nor "Finalize" under its other caption.
-    QTest::newRow("Backup Presets") << "Backup Presets" << "";
-    QTest::newRow("Restore Presets") << "Restore Presets" << "";
-    QTest::newRow("Save EEPROM") << "Save EEPROM (BIN)" << "";
-    QTest::newRow("Activate") << "Activate" << "";
+    QTest::newRow("Backup Presets") << "Backup Presets" << "" << false;
+    QTest::newRow("Restore Presets") << "Restore Presets" << "" << false;
+    QTest::newRow("Save EEPROM") << "Save EEPROM (BIN)" << "" << false;
+    QTest::newRow("Activate") << "Activate" << "" << false;
+    // While uploads wait the button reads "Activate": a script finds no "Finalize" then.
+    QTest::newRow("Finalize while pending") << "Finalize" << "" << true;
   }
 
   void everyBitmapButtonOfThePanelIsFoundByItsCaption() {
     QFETCH(QString, caption);
     QFETCH(QString, trace);
+    QFETCH(bool, pending);
     TempSettings store;
     ScriptedQuestions questions;  // every question cancelled
     Maintenance m;
+    m.FirmwarePending = pending;
     UpdatePanel panel(m, &questions);
+    QCOMPARE(panel.finalizeButton->text(), pending ? QString("Activate") : QString("Finalize"));
     QStringList seen;
     panel.showHelp = [&](const QString&, const QString& title) { seen << "help: " + title; };
     // Every line shown, also those a later board read clears away.
