@@ -105,6 +105,10 @@ public:
   CellEditors* cellEditors;
   JumpPanel* jumpPanel;
   QTimer repaintTimer;
+  // Status bar fields: where the values shown come from, and the link with the module's
+  // firmware and owner ("not connected", "link lost").
+  QLabel* valuesSourceLabel;
+  QLabel* linkStatusLabel;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -139,8 +143,17 @@ private:
 
   // main_window_link.cpp
   bool firmwareTooOld();
-  void onConnectClicked() { ConnectAndLoad(ConnectOrigin::ConnectButton); }
+  void onConnectClicked();
+  // A click that would end the link under a running long operation asks first; answered
+  // Yes, the operation stops at its next boundary and `action` runs once it has ended.
+  void afterStoppingOperation(std::function<void()> action);
   void showLinkLamp();
+
+  // main_window_status.cpp
+  void buildStatusFields();
+  void showValuesSource();
+  void showLinkStatus();
+  void onLinkLost();
 
   // main_window_snapshots.cpp
   std::optional<SnapshotComparison> compareChosenFile(const QString& title, QString& path);
@@ -153,6 +166,9 @@ private:
   ParamEditor editor_;
   std::unique_ptr<Tdeviceselectbox> deviceDialog_;
   bool loaded_ = false;
+  bool linkLost_ = false;
+  double firmwareVersion_ = -1;
+  QString moduleOwner_;
   NamedActions* namedActions_ = nullptr;
 };
 
