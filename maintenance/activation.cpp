@@ -1,4 +1,5 @@
 #include "maintenance/activation.h"
+#include "shell/long_operation.h"
 
 #include "link/base/link_state.h"
 #include "link/base/log.h"
@@ -46,6 +47,8 @@ bool sendFirmwareActivation(Maintenance& m, const QString& command) {
 }  // namespace
 
 bool ActivateUpdate(Maintenance& m) {
+  // Asked about before a close, but never cut: a module half-way through its reboot is not usable.
+  const LongOperation operation("An activation");
   m.FpgaPending = false;
   bool result = true;
   if (m.EepromPending) {
