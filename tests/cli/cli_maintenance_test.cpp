@@ -248,13 +248,15 @@ TEST(CliInterrupt, CtrlCStopsAnUploadAtABlockBoundary) {
   EXPECT_LT(last, 1023);
   EXPECT_TRUE(text.contains(QStringLiteral("# Upload stopped at block #%1; blocks #992 to #%2 were stored.").arg(last + 1).arg(last)))
       << text.toStdString();
-  EXPECT_FALSE(text.contains("Checksum:"));
+  EXPECT_FALSE(p.readAllStandardOutput().contains("Checksum:"));
 
-  // Every block the summary names reached the module, and none after it.
-  const QString activity = QString::fromLocal8Bit(sim.errorOutput());
-  EXPECT_EQ(activity.count("upload block received"), last - 992 + 1) << activity.toStdString();
+  // The module answers the next command at once, and holds the last block stored.
   const CliResult after = cli({"--serial", sim.linkPath(), "flash-block", QString::number(last), "-o", dir.filePath("b.bin")});
   ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+  // Every block the summary names reached the module, and none after it.
+  EXPECT_TRUE(sim.waitForErrorOutput(QStringLiteral("'8702=%1'").arg(last).toUtf8()));
+  const QString activity = QString::fromLocal8Bit(sim.errorOutput());
+  EXPECT_EQ(activity.count("upload block received"), last - 992 + 1) << activity.toStdString();
   QFile block(dir.filePath("b.bin"));
   ASSERT_TRUE(block.open(QIODevice::ReadOnly));
   EXPECT_EQ(block.readAll(), data.mid((last - 992) * 4096, 512));

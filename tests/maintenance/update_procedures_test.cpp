@@ -103,7 +103,7 @@ TEST_F(UpdateProcedureTest, EachKindChecksItsSizeWritesItsLinesAndLandsInItsBloc
     // Refused before anything is sent: wrong sizes, a missing file, a folder.
     QList<std::pair<QString, QString>> refused = {{dir.filePath("missing.bin"), "was not found"}, {folder, "is a folder"}};
     for (int size : c.badSizes)
-      refused.append({file(QStringLiteral("bad_%1").arg(c.fileName), size), QStringLiteral("is %1 bytes").arg(size)});
+      refused.append({file(QStringLiteral("bad%1_%2").arg(size).arg(c.fileName), size), QStringLiteral("is %1 bytes").arg(size)});
     for (const auto& [path, what] : refused) {
       m.FirmwarePending = m.EepromPending = m.FpgaPending = true;
       out.messages.clear();
