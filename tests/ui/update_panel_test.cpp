@@ -1151,6 +1151,7 @@ private slots:
     QTest::newRow("Cancel button") << "cancel";
     QTest::newRow("main window's Close") << "close link";
     QTest::newRow("closing the panel") << "close panel";
+    QTest::newRow("closing the main window") << "close window";
   }
   void aStopEndsTheUploadAtABlockBoundary() {
     QFETCH(QString, how);
@@ -1180,6 +1181,7 @@ private slots:
       if (how == "cancel") QTest::mouseClick(panel.cancelOperationButton, Qt::LeftButton);
       if (how == "close link") window.closeButton->click();
       if (how == "close panel") panel.close();
+      if (how == "close window") QVERIFY(!window.close());
     });
     QTest::keyClick(panel.updateMenu, Qt::Key_Down);
     QVERIFY(stoppedAt > 0);
@@ -1195,13 +1197,17 @@ private slots:
              qPrintable(panel.messageField->lines().join('|')));
     QVERIFY(!m.FirmwarePending);
     QVERIFY(!m.PanelBusy());
-    if (how == "close link") {
+    if (how == "close link" || how == "close window") {
       QCOMPARE(recorded.questions.boxes.size(), 1);
       QCOMPARE(recorded.questions.boxes[0].text, QString("An update is running. Stop it and close the link?"));
+    }
+    if (how == "close link") {
       QTRY_VERIFY(!linkState().Connected);
       QVERIFY(window.connectButton->isEnabled());
       return;
     }
+    // Closed once the upload has stopped: the window's close stops its repaint timer.
+    if (how == "close window") QTRY_VERIFY(!window.repaintTimer.isActive());
     if (how == "close panel") {
       QCOMPARE(questions.messages, QStringList{"An update is running. Stop it and close the window?"});
       QTRY_VERIFY(!panel.isVisible());
