@@ -61,6 +61,7 @@ MainWindowStart createEditorWindow(ShellWindows& shell, Maintenance& maintenance
       BtnRefreshInfoClick(maintenance);
     return maintenance.BoardInfo.FirmwareVersion;
   };
+  host.moduleOwner = [&maintenance] { return maintenance.BoardInfo.UserName; };
   host.readIntSetting = [](const QString& name) { return readIntSetting(*openSettingsStore(), name); };
   host.writeIntSetting = [](const QString& name, int value) { openSettingsStore()->setValue(name, value); };
   maintenance.deviceChooser = chooser.get();

@@ -2,6 +2,7 @@
 
 #include "link/ui/deviceselect.h"
 #include "shell/last_link_settings.h"
+#include "shell/long_operation.h"
 #include "shell/ui/help_viewer.h"
 #include "shell/ui/log_window.h"
 
@@ -33,6 +34,10 @@ int runProgram(QApplication& app, const ProgramParts& parts) {
   for (QWidget* w : {static_cast<QWidget*>(deviceSelect.get()), updatePanel.get()})
     if (w) w->setAttribute(Qt::WA_QuitOnClose, false);
   app.setQuitOnLastWindowClosed(true);
+  // Quitting under a running operation stops it at its next boundary, so the process ends
+  // with its windows rather than running the operation on unseen.
+  QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] { LongOperation::requestStop(); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { LongOperation::requestStop(); });
 
   if (!main.filesFound || !mainWindow) return 1;
   return app.exec();

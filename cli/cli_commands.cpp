@@ -158,7 +158,7 @@ const QList<CliCommand>& cliCommands() {
       {"dsp-cancel", "", "reset the DSP to MIDI USB mode (UPD9=0; serial link only)", 0, 0, CliCommand::NoFile, true, runDspCancel},
       {"run-script", "FILE [--updates DIR] [--yes]", "run a configuration script; its update words take their files from the updates folder", 1, 1, CliCommand::NoFile, true, runRunScript},
       {"backup-presets", "LAST -o FILE", "save presets 0 to LAST (1..99) as a preset block file", 1, 1, CliCommand::Output, true, runBackupPresets},
-      {"restore-presets", "FILE", "upload a preset block file to the preset blocks from 800 on", 1, 1, CliCommand::NoFile, true, runRestorePresets},
+      {"restore-presets", "FILE [--yes]", "upload a preset backup to the preset blocks from 800 on (asks; --yes confirms)", 1, 1, CliCommand::NoFile, true, runRestorePresets},
       {"backup-voices", "-o FILE", "save all 48 voices as a voice script", 0, 0, CliCommand::Output, true, runBackupVoices},
       {"restore-voices", "FILE", "run a voice script made by backup-voices", 1, 1, CliCommand::NoFile, true, runRestoreVoices},
   };

@@ -4,6 +4,7 @@
 #include "cli/cli_options.h"
 #include "cli/diff_command.h"
 #include "cli/stderr_log.h"
+#include "cli/stop_signal.h"
 #include "cli/upload_command.h"
 #include "link/base/link_state.h"
 #include "link/command_layer.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
 
   if (!command->needsLink) return command->run(args, {});
 
+  installStopOnInterrupt();
   CliChooser chooser(parser.value(serialOpt), parser.value(midiOpt));
   chooser.addSerialPathToPortList();
   if (!ConnectDevice(chooser)) {
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
     return command->run == runDiff ? kExitDiffTrouble : kExitFailure;
   }
   linkState().Connected = true;
-  const int rc = command->run(args, file);
+  const int rc = exitCodeAfterInterrupt(command->run(args, file));
   CloseMidiPorts();
   CloseFtdiDevice();
   return rc;

@@ -5,6 +5,7 @@
 #include "cli/cli_options.h"
 #include "cli/headless_actions.h"
 #include "shell/named_actions.h"
+#include "maintenance/file_checks.h"
 #include "maintenance/preset_backup.h"
 #include "maintenance/script_runner.h"
 #include "maintenance/update_procedures.h"
@@ -51,7 +52,7 @@ int runBackupPresets(const QStringList& args, const QString& file) {
 
 int runRestorePresets(const QStringList& args, const QString&) {
   CliMaintenance cli;
-  return UpdatePresetBlock(cli.m(), args[0]) ? kExitOk : kExitFailure;
+  return RestorePresetBackup(cli.m(), args[0]) ? kExitOk : kExitFailure;
 }
 
 int runBackupVoices(const QStringList&, const QString& file) {

@@ -99,6 +99,8 @@ bool ParamTable::setDescriptionLines(const QStringList& lines, const QString& pa
     const int n = cellInt(ColNumber, r, -1);
     if (n > 0 && n <= kMaxIndexedParam) paramRowIndex_[n] = r;
   }
+  fromModule_.assign(static_cast<size_t>(rowTotal), false);
+  nothingRead_ = true;
   endResetModel();
   requestRepaint();
   return true;
@@ -134,6 +136,24 @@ void ParamTable::setRowValue(int row, int32_t value) {
   item.scaled_value = scaledValueOf(value, item.max);
   grid_.setCell(ColValue, row, QString::number(value));
   emitCellChanged(ColValue, row);
+}
+
+bool ParamTable::valueFromModule(int row) const {
+  if (row <= 0 || row >= static_cast<int>(fromModule_.size()) || isGroupHeader(row)) return true;
+  return fromModule_[row];
+}
+
+void ParamTable::setValueFromModule(int row, bool fromModule) {
+  if (row <= 0 || row >= static_cast<int>(fromModule_.size()) || fromModule_[row] == fromModule) return;
+  fromModule_[row] = fromModule;
+  if (fromModule) nothingRead_ = false;
+  emitCellChanged(ColValue, row);
+}
+
+int ParamTable::rowsNotFromModule() const {
+  int count = 0;
+  for (int r = 1; r < static_cast<int>(fromModule_.size()); ++r) count += !valueFromModule(r);
+  return count;
 }
 
 int ParamTable::NextHeaderRow(int r) const {

@@ -86,6 +86,16 @@ public:
   // Writes a row's value: column 2, value and scaled_value; the view hears of that cell only.
   void setRowValue(int row, int32_t value);
 
+  // Whether a row's value is what the module holds: read from it (or taken by it) since the
+  // description file was loaded or since a read that asked for the row began. Rows that
+  // hold no parameter count as read.
+  bool valueFromModule(int row) const;
+  void setValueFromModule(int row, bool fromModule);
+  // The parameter rows whose value has not come from the module.
+  int rowsNotFromModule() const;
+  // True until the first value arrives after the description file was loaded.
+  bool nothingReadYet() const { return nothingRead_; }
+
   // The first row from `r` on whose column 0 is exactly "#", or the first row past the
   // end; looks at 256 rows at most and gives r + 256 when none of them ends the search.
   int NextHeaderRow(int r) const;
@@ -111,6 +121,8 @@ private:
   TextGrid grid_{ColumnCount};
   std::vector<t_sg_item> rowItems_;
   std::vector<int32_t> paramRowIndex_;
+  std::vector<bool> fromModule_;
+  bool nothingRead_ = true;
   bool repaintPending_ = false;
 };
 

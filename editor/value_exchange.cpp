@@ -5,6 +5,7 @@
 #include "link/base/link_state.h"
 #include "link/base/log.h"
 #include "link/command_layer.h"
+#include "link/reply_parse.h"
 
 namespace zarvox {
 namespace {
@@ -52,6 +53,8 @@ void ValueExchange::installHandler() {
 
 void ValueExchange::OnParamReceived(int32_t& param, int32_t& value) {
   if (param < kFirstReceived) return;
+  // A repeated value still tells that the module holds it.
+  table_.setValueFromModule(table_.rowOfParam(param), true);
   if (lastReceived_ == std::make_pair(param, value)) return;
   lastReceived_ = {param, value};
   const int row = table_.rowOfParam(param);
@@ -87,8 +90,7 @@ bool ValueExchange::SetRowValue(int row, int32_t v) {
   if (refuseWithoutLink(what)) return false;
   const int32_t before = table_.cellInt(ParamTable::ColValue, row, 0);
   table_.setRowValue(row, v);
-  QString reply;
-  SetParam(param, v, kValueTimeoutMs, reply);
+  sendLogged(param, v);
   table_.requestRepaint();
   // The link went away with this very value: the module did not get it.
   if (!linkState().Connected) {
@@ -97,6 +99,61 @@ bool ValueExchange::SetRowValue(int row, int32_t v) {
     return false;
   }
   return true;
+}
+
+void ValueExchange::sendLogged(int32_t param, int32_t value) {
+  // What the editor changes on the module shows in the log, as every other command does.
+  LogLine(QStringLiteral("# Set #%1=%2").arg(param).arg(value));
+  QString reply;
+  if (SetParam(param, value, kValueTimeoutMs, reply)) table_.setValueFromModule(table_.rowOfParam(param), true);
+}
+
+void ValueExchange::markAsked(int first, int last) {
+  // Until their values arrive again, the rows asked for show what the module may no longer hold.
+  for (int row = 1; row < table_.rows(); ++row) {
+    const int param = table_.cellInt(ParamTable::ColNumber, row, -1);
+    if (param >= first && param <= last) table_.setValueFromModule(row, false);
+  }
+}
+
+std::pair<int32_t, int32_t> ValueExchange::rowRange(int row) const {
+  const t_sg_item item = table_.rowItem(row);
+  const bool assign = item.edit_type == et_dropdown_btn || item.edit_type == et_dropdown_adc;
+  return {assign ? -1 : 0, item.max};
+}
+
+QString ValueExchange::typedValueProblem(int row) const {
+  const QString number = table_.cell(ParamTable::ColNumber, row);
+  const QString text = table_.cell(ParamTable::ColValue, row);
+  const auto [low, high] = rowRange(row);
+  const auto value = parseInteger(text);
+  if (value && *value >= low && *value <= high) return {};
+  return QStringLiteral("#%1: \"%2\" is not a number in %3..%4").arg(number, text).arg(low).arg(high);
+}
+
+void ValueExchange::sendTypedValue() {
+  const int row = selection_.SelectedRow();
+  const auto param = parseInteger(table_.cell(ParamTable::ColNumber, row));
+  if (!param) return;
+  const QString text = table_.cell(ParamTable::ColValue, row);
+  if (refuseWithoutLink(QStringLiteral("#%1 = %2").arg(*param).arg(text))) return;
+  const auto value = parseInteger(text);
+  if (!value) {
+    // Sent as 0 it would overwrite the module's value.
+    LogLine(QStringLiteral("### WARNING: Value \"") + text + QStringLiteral("\" of #") + QString::number(*param) +
+            QStringLiteral(" is not a number; nothing sent."));
+    return;
+  }
+  const QString problem = typedValueProblem(row);
+  if (!problem.isEmpty()) {
+    // The module would clamp it and hide what happened: the cell shows what the module holds.
+    table_.setRowValue(row, table_.rowItem(row).value);
+    const QString line = problem + QStringLiteral("; nothing sent.");
+    LogLine(QStringLiteral("### WARNING: ") + line);
+    emit refused(line);
+    return;
+  }
+  sendLogged(*param, *value);
 }
 
 ValueReadCount ValueExchange::readBlock(int first, int count) {
@@ -112,6 +169,7 @@ ValueReadCount ValueExchange::ReceiveAllValues() {
   SendCmdDefault(QStringLiteral("9900=1"));
   SendCmdDefault(QStringLiteral("9901=1"));
 
+  markAsked(0, ParamTable::kMaxIndexedParam);
   ValueReadCount count;
   for (const auto& block : kFixedBlocks) {
     LogLine(QLatin1String(block.line));
@@ -167,6 +225,7 @@ ValueReadCount ValueExchange::BtnGetGroupClick() {
                 .arg(last)
                 .arg(ParamTable::kMaxIndexedParam));
   } else if (last >= first) {
+    markAsked(first, last);
     count = readBlock(first, int(int64_t{last} - first + 1));
     if (!count.complete())
       LogLine(QStringLiteral("### WARNING: %1 of %2 values did not arrive.").arg(count.missing()).arg(count.asked));
@@ -175,13 +234,26 @@ ValueReadCount ValueExchange::BtnGetGroupClick() {
   return count;
 }
 
+bool ValueExchange::groupRowsSendable() {
+  for (int row = selection_.GroupFirstRow(); row <= selection_.GroupLastRow(); ++row) {
+    const QString problem = typedValueProblem(row);
+    if (problem.isEmpty()) continue;
+    const QString line = QStringLiteral("Group not sent: ") + problem + u'.';
+    LogLine(QStringLiteral("### ERROR: ") + line);
+    emit refused(line);
+    return false;
+  }
+  return true;
+}
+
 bool ValueExchange::sendGroupRows() {
   // Every row is sent whatever the module answers; a refusal only shows in the result.
   bool taken = true;
   for (int row = selection_.GroupFirstRow(); row <= selection_.GroupLastRow(); ++row) {
+    const QString command = table_.cell(ParamTable::ColNumber, row) + u'=' + table_.cell(ParamTable::ColValue, row);
+    LogLine(QStringLiteral("# Set #") + command);
     QString reply;
-    taken = SendCmd(table_.cell(ParamTable::ColNumber, row) + u'=' + table_.cell(ParamTable::ColValue, row),
-                    kValueTimeoutMs, reply) && taken;
+    taken = SendCmd(command, kValueTimeoutMs, reply) && taken;
   }
   return taken;
 }
@@ -192,6 +264,10 @@ bool ValueExchange::BtnSetGroupClick() {
   selection_.SelectGroup();
   bool taken = true;
   if (selection_.GroupFirstRow() < selection_.GroupLastRow()) {
+    if (!groupRowsSendable()) {
+      setEditorBusy(false);
+      return false;
+    }
     LogLine(QStringLiteral("# Send Param Group from ") + QString::number(selection_.GroupFirstParam()) +
             QStringLiteral(" to ") + QString::number(selection_.GroupLastParam()));
     SendCmdDefault(QStringLiteral("WEN=0"));
@@ -205,10 +281,20 @@ bool ValueExchange::BtnSaveValuesClick() {
   if (refuseWithoutLink(QStringLiteral("Store Group Values"))) return false;
   setEditorBusy(true);
   selection_.SelectGroup();
+  const bool group = linkState().Connected && selection_.GroupFirstRow() < selection_.GroupLastRow();
+  // A cell that is not a value would be stored for good: nothing goes, not even WEN=1.
+  if (group && !groupRowsSendable()) {
+    setEditorBusy(false);
+    return false;
+  }
   // Values written between WEN=1 and WEN=0 are kept where each row's type says.
   SendCmdDefault(QStringLiteral("WEN=1"));
   bool taken = true;
-  if (linkState().Connected && selection_.GroupFirstRow() < selection_.GroupLastRow()) taken = sendGroupRows();
+  if (group) {
+    LogLine(QStringLiteral("# Store Param Group from ") + QString::number(selection_.GroupFirstParam()) +
+            QStringLiteral(" to ") + QString::number(selection_.GroupLastParam()));
+    taken = sendGroupRows();
+  }
   SendCmdDefault(QStringLiteral("WEN=0"));
   setEditorBusy(false);
   return taken;

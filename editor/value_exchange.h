@@ -45,6 +45,14 @@ public:
   // editRefused say why; false then.
   bool SetRowValue(int row, int32_t v);
 
+  // The values a row may send: 0 to its maximum; assign rows also -1 ("nothing assigned").
+  std::pair<int32_t, int32_t> rowRange(int row) const;
+  // Why the text of a row's value cell cannot be sent; empty when it can. Names the row.
+  QString typedValueProblem(int row) const;
+  // Sends the value typed into the selected row's cell. A number outside the row's range
+  // is not sent: the cell shows the module's value again and `refused` says the range.
+  void sendTypedValue();
+
   // Reads every value of the table. Each block counts in full, so the system inits repeat 8
   // numbers of #1384..; the count line reports the values that arrived.
   ValueReadCount ReceiveAllValues();
@@ -65,6 +73,8 @@ signals:
   void editorBusyChanged(bool busy);
   // A value or a group was not sent because no link is connected; `text` says so.
   void editRefused(const QString& text);
+  // A typed value or a group was not sent; the line says why, for the status bar.
+  void refused(const QString& why);
   void phrActiveChanged(const QString& text);
   void vibratoActiveChanged(const QString& text);
 
@@ -73,6 +83,10 @@ private:
   void setPhrActive(const QString& text);
   void setVibratoActive(const QString& text);
   bool sendGroupRows();
+  // Checks every row of the group; the first that cannot be sent is refused and named.
+  bool groupRowsSendable();
+  void sendLogged(int32_t param, int32_t value);
+  void markAsked(int first, int last);
   ValueReadCount readBlock(int first, int count);
 
   ParamTable& table_;

@@ -1,4 +1,5 @@
 #include "maintenance/activation.h"
+#include "shell/long_operation.h"
 
 #include "link/base/link_state.h"
 #include "link/base/log.h"
@@ -48,6 +49,8 @@ bool sendFirmwareActivation(Maintenance& m, const QString& command) {
 
 bool ActivateUpdate(Maintenance& m, ActivationReport* report) {
   ActivationReport r;
+  // Asked about before a close, but never cut: a module half-way through its reboot is not usable.
+  const LongOperation operation("An activation");
   m.FpgaPending = false;
   if (m.EepromPending) {
     m.SetBusy(true);

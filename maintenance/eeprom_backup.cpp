@@ -1,4 +1,5 @@
 #include "maintenance/eeprom_backup.h"
+#include "shell/long_operation.h"
 
 #include "link/base/link_state.h"
 #include "link/base/log.h"
@@ -14,6 +15,7 @@
 namespace zarvox {
 
 bool SaveEepromImage(Maintenance& m, const QString& path) {
+  const LongOperation operation("A backup");
   m.addMessage(QStringLiteral("Saving EEPROM to BIN file (advanced func)..."));
   backup::BackupFile out(m, path);
   bool ok = out.open();

@@ -139,6 +139,7 @@ int UploadFileFtdi(Maintenance& m, const QString& name, int startBlock) {
     run.blockStored();
     run.setProgress((index + 1) * kUploadBlockSize);
     QCoreApplication::processEvents();
+    if (index + 1 < run.blockCount() && run.stopAsked()) return run.stopped();
   }
   if (outcome == BlockOutcome::Stored) {
     run.logAllSent();

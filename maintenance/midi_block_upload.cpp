@@ -100,6 +100,7 @@ int UploadFileMidi(Maintenance& m, const QString& name, int startBlock, int leng
   for (int index = 0; index < run.blockCount() && outcome == BlockOutcome::Stored; ++index) {
     outcome = sendBlock(index);
     if (outcome == BlockOutcome::Stored) run.blockStored();
+    if (outcome == BlockOutcome::Stored && index + 1 < run.blockCount() && run.stopAsked()) return run.stopped();
   }
   if (outcome == BlockOutcome::Stored) {
     run.logAllSent();

@@ -1,9 +1,11 @@
 #include "maintenance/preset_backup.h"
+#include "shell/long_operation.h"
 
 #include "link/base/link_state.h"
 #include "link/base/log.h"
 #include "link/command_layer.h"
 #include "maintenance/backup_files.h"
+#include "maintenance/file_checks.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/update_procedures.h"
 #include "shell/folders.h"
@@ -40,6 +42,7 @@ int LastPresetFromField(const QString& text) {
 }
 
 bool SavePresetBackup(Maintenance& m, int last, const QString& path) {
+  const LongOperation operation("A backup");
   const QString name = QFileInfo(path).fileName();
   m.SetBusy(true);
   const QString title = QStringLiteral("Save Presets 0..%1 to DAT File \"%2\"").arg(last).arg(name);
@@ -64,6 +67,14 @@ bool SavePresetBackup(Maintenance& m, int last, const QString& path) {
     file.append(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), kPresetDataSize);
     file.append(kPresetRecordSize - kPresetDataSize, char(0xFF));
     QCoreApplication::processEvents();
+    if (k < last && LongOperation::stopRequested()) {
+      // A file of fewer presets than asked would pass for a whole backup later.
+      const QString done = QStringLiteral("Backup stopped: presets 0 to %1 were read; no file written.").arg(k);
+      m.addMessage(done);
+      LogLine(QStringLiteral("# ") + done);
+      LongOperation::noteStopped(done);
+      ok = false;
+    }
   }
   if (ok) ok = out.commit(file);
   if (ok) {
@@ -96,7 +107,7 @@ bool BtnRestorePresetsClick(Maintenance& m) {
       {QStringLiteral("Open Preset Block DAT File:"), QString(), QStringLiteral("DAT (preset*.DAT preset*.dat *.DAT *.dat)"),
        QStringLiteral("presets.dat")});
   if (path.isEmpty()) return false;
-  return UpdatePresetBlock(m, path);
+  return RestorePresetBackup(m, path);
 }
 
 }  // namespace zarvox

@@ -1,4 +1,5 @@
 #include "maintenance/script_runner.h"
+#include "shell/long_operation.h"
 
 #include "link/base/codepage.h"
 #include "link/base/link_state.h"
@@ -8,6 +9,7 @@
 #include "link/reply_parse.h"
 #include "maintenance/activation.h"
 #include "maintenance/dsp_update.h"
+#include "maintenance/file_checks.h"
 #include "maintenance/maintenance.h"
 #include "shell/named_actions.h"
 #include "maintenance/panel_notices.h"
@@ -91,6 +93,8 @@ constexpr UpdateKind kUpdateKinds[] = {
 ScriptRunResult ScriptRunner::RunScriptFile(const QString& path) {
   run_ = {};
   firmwareActivated_ = false;
+  // Checked before the link is touched: a file that is not text never reaches the module.
+  if (QFileInfo(path).isFile() && !acceptScriptFile(m_, path)) return run_;
   if (!VerifyLink(kVerifyRetries)) {
     m_.addMessage(QStringLiteral("ERROR: ReSync failed!"));
     return run_;
@@ -103,6 +107,7 @@ ScriptRunResult ScriptRunner::RunScriptFile(const QString& path) {
     return run_;
   }
   run_.started = true;
+  const LongOperation operation("A script");
   m_.SetBusy(true);
   const int count = CountTextLines(path);
   m_.addMessage({});
@@ -138,6 +143,14 @@ ScriptRunResult ScriptRunner::RunScriptFile(const QString& path) {
       }
     }
     QCoreApplication::processEvents();
+    if (LongOperation::stopRequested() && !file.atEnd()) {
+      const QString done = QStringLiteral("Script stopped: lines 1 to %1 of %2 were run.").arg(number).arg(count);
+      m_.addMessage(done);
+      LogLine(QStringLiteral("# ") + done);
+      LongOperation::noteStopped(done);
+      problem(QStringLiteral("stopped after line %1").arg(number));
+      break;
+    }
   }
   m_.addMessage(QStringLiteral("Done."));
   file.close();

@@ -1,4 +1,5 @@
 #include "maintenance/update_procedures.h"
+#include "shell/long_operation.h"
 
 #include "link/base/link_state.h"
 #include "link/base/log.h"
@@ -41,6 +42,14 @@ bool sizeOk(Maintenance& m, const QString& path, qint64 minimum, qint64 maximum)
   const qint64 size = FileSizeOrZero(path);
   if (size >= minimum && size <= maximum && size > 0) return true;
   m.addMessage(QStringLiteral("ERROR: File not found or size does not match!"));
+  const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+  const QString needs = minimum == maximum ? QStringLiteral("%1 bytes").arg(minimum)
+                                           : QStringLiteral("%1 to %2 bytes").arg(minimum).arg(maximum);
+  const QFileInfo info(path);
+  const QString what = info.isFile() ? QStringLiteral("is %1 bytes").arg(size)
+                       : info.isDir() ? QStringLiteral("is a folder")
+                                      : QStringLiteral("was not found");
+  m.addMessage(QStringLiteral("\"%1\" %2; this kind of file needs %3.").arg(shown, what, needs));
   return false;
 }
 bool sizeIs(Maintenance& m, const QString& path, qint64 size) { return sizeOk(m, path, size, size); }
@@ -49,6 +58,7 @@ QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 // The upload of UploadAtBlock without its lines; the checksum or -1.
 int upload(Maintenance& m, const QString& path, int firstBlock, int bytesPerBlock) {
+  const LongOperation operation("An update");
   const auto& s = linkState();
   int result = -1;
   if (s.MidiOpen) result = UploadFileMidi(m, path, firstBlock, bytesPerBlock);

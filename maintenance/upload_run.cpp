@@ -48,6 +48,19 @@ int UploadRun::finish(bool ok) {
   return ok ? checksum_ : -1;
 }
 
+int UploadRun::stopped() {
+  logWhereItStopped();
+  const QString done = stored_ == 0 ? QStringLiteral("Upload stopped: no block of the file was stored.")
+                                    : QStringLiteral("Upload stopped: blocks #%1 to #%2 were stored.")
+                                          .arg(startBlock_)
+                                          .arg(startBlock_ + stored_ - 1);
+  m_.addMessage(done);
+  LongOperation::noteStopped(done);
+  setProgress(0);
+  m_.SetBusy(false);
+  return -1;
+}
+
 int UploadRun::abandon() {
   logWhereItStopped();
   setProgress(0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/long_operation.h"
+
 #include <QString>
 
 namespace zarvox {
@@ -46,10 +48,15 @@ public:
   int finish(bool ok);
   // The end after the module stopped answering altogether: no closing line of the upload.
   int abandon();
+  // Whether a stop was asked for; checked between blocks, where the module waits for the next.
+  bool stopAsked() const { return LongOperation::stopRequested(); }
+  // The end on the user's stop, at a block boundary: which blocks were stored, -1.
+  int stopped();
 
 private:
   void logWhereItStopped();
 
+  LongOperation operation_{"An upload"};
   Maintenance& m_;
   QString name_;
   int startBlock_;

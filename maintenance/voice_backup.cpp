@@ -1,4 +1,5 @@
 #include "maintenance/voice_backup.h"
+#include "shell/long_operation.h"
 
 #include "link/base/codepage.h"
 #include "link/base/log.h"
@@ -54,6 +55,7 @@ const QList<VoiceManual>& voiceManuals() {
 }
 
 bool SaveVoiceBackup(Maintenance& m, const QString& path) {
+  const LongOperation operation("A backup");
   const QString name = QFileInfo(path).fileName();
   m.SetBusy(true);
   LogLine(QStringLiteral("# Write Voice(s) to file: ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
@@ -75,6 +77,7 @@ bool SaveVoiceBackup(Maintenance& m, const QString& path) {
   lines << QStringLiteral("/ All Voices, Date: ") + locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
                locale.toString(now.time(), QLocale::LongFormat);
   QString failure;
+  QString stoppedLine;
   int done = 0;
   for (const VoiceManual& manual : voiceManuals()) {
     for (int i = 0; i < kVoicesPerManual && failure.isEmpty(); ++i) {
@@ -94,12 +97,20 @@ bool SaveVoiceBackup(Maintenance& m, const QString& path) {
       }
       lines << QStringLiteral("%1=%2").arg(manual.storeParam).arg(i);
       QCoreApplication::processEvents();
+      if (failure.isEmpty() && done < 48 && LongOperation::stopRequested()) {
+        stoppedLine = QStringLiteral("Backup stopped: %1 of 48 voices were read; no file written.").arg(done);
+        failure = stoppedLine;
+      }
     }
   }
   lines << QStringLiteral("/ ");
 
   bool ok = failure.isEmpty();
   if (!ok) m.addMessage(failure);
+  if (!stoppedLine.isEmpty()) {
+    LogLine(QStringLiteral("# ") + stoppedLine);
+    LongOperation::noteStopped(stoppedLine);
+  }
   if (ok) ok = out.commit(toCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
   m.output().setProgress(0);
   if (ok) {

@@ -7,11 +7,60 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProxyStyle>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QWheelEvent>
 
 namespace zarvox {
 namespace {
+
+// A wheel notch over an editor the user has not clicked into scrolls the grid: scrolling
+// through the table must never change a module value on the way.
+class WheelToGrid : public QObject {
+public:
+  WheelToGrid(ParamGrid& grid, QObject* parent) : QObject(parent), grid_(grid) {}
+
+  void guard(QWidget* editor) {
+    // Without WheelFocus a wheel event gives no focus; keys and clicks still do.
+    editor->setFocusPolicy(Qt::StrongFocus);
+    editor->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: clickedInto_.insert(watched); break;
+      case QEvent::FocusOut: {
+        // Focus moved on by the user; its own pop-up list or another window keeps the click.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+          clickedInto_.remove(watched);
+        break;
+      }
+      case QEvent::Hide: clickedInto_.remove(watched); break;
+      case QEvent::Wheel: {
+        if (clickedInto_.contains(watched)) break;
+        auto* editor = static_cast<QWidget*>(watched);
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPointF at = editor->mapTo(grid_.viewport(), wheel->position());
+        QWheelEvent forwarded(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                              wheel->modifiers(), wheel->phase(), wheel->inverted());
+        QCoreApplication::sendEvent(grid_.viewport(), &forwarded);
+        return true;
+      }
+      default: break;
+    }
+    return false;
+  }
+
+private:
+  ParamGrid& grid_;
+  QSet<QObject*> clickedInto_;
+};
 
 template <typename W>
 W* hinted(W* widget, const char* objectName, const QString& accessibleName, const QString& hint) {
@@ -78,6 +127,11 @@ CellEditors::CellEditors(ParamEditor& editor, ParamGrid& grid) : QObject(&grid),
           [this](int entry) { onAssignChosen(editor_.assigns.StringGridButtonAssign, entry); });
   connect(analogAssignList, &QComboBox::activated, this,
           [this](int entry) { onAssignChosen(editor_.assigns.StringGridAnalogAssign, entry); });
+
+  auto* wheelGuard = new WheelToGrid(grid, this);
+  for (QWidget* w : {static_cast<QWidget*>(valueTrackBar), static_cast<QWidget*>(dropDownList),
+                     static_cast<QWidget*>(buttonAssignList), static_cast<QWidget*>(analogAssignList)})
+    wheelGuard->guard(w);
 }
 
 void CellEditors::fillAssignLists() {

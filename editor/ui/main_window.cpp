@@ -11,6 +11,7 @@
 #include "link/base/log.h"
 #include "link/midi_port_management.h"
 #include "link/ui/deviceselect.h"
+#include "shell/long_operation.h"
 #include "shell/named_actions.h"
 #include "shell/questions.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 
 namespace zarvox {
 namespace {
@@ -43,6 +45,7 @@ MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(paren
 
   connectButtons();
   connect(&editor_.exchange, &ValueExchange::editorBusyChanged, this, &MainWindow::SetEditorBusy);
+  connect(&editor_.exchange, &ValueExchange::refused, this, [this](const QString& why) { statusBar()->showMessage(why); });
   connect(&editor_.exchange, &ValueExchange::phrActiveChanged, jumpPanel->phrActiveLabel, &QLabel::setText);
   connect(&editor_.exchange, &ValueExchange::vibratoActiveChanged, jumpPanel->vibratoActiveLabel, &QLabel::setText);
   connect(&editor_.selection, &GroupSelection::groupChanged, this, &MainWindow::onGroupChanged);
@@ -57,6 +60,7 @@ MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(paren
 
   applyRememberedPlace();
   loaded_ = loadEditorFiles();
+  showValuesSource();
   if (loaded_) {
     closeButton->setEnabled(false);
     repaintTimer.start();
@@ -118,6 +122,7 @@ bool MainWindow::loadEditorFiles() {
 
 void MainWindow::onRepaintTimer() {
   if (editor_.table.flushRepaint()) paramGrid->viewport()->update();
+  showValuesSource();
 }
 
 void MainWindow::showHelp() {
@@ -130,6 +135,11 @@ void MainWindow::message(const QString& text, bool warning) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (LongOperation::running()) {
+    // Closed once the operation has stopped, which closes the link with the program.
+    event->ignore();
+    return afterStoppingOperation([this] { close(); });
+  }
   repaintTimer.stop();
   CloseMidiPorts();
   event->accept();

@@ -105,6 +105,10 @@ public:
   CellEditors* cellEditors;
   JumpPanel* jumpPanel;
   QTimer repaintTimer;
+  // Status bar fields: where the values shown come from, and the link with the module's
+  // firmware and owner ("not connected", "link lost").
+  QLabel* valuesSourceLabel;
+  QLabel* linkStatusLabel;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -139,12 +143,21 @@ private:
 
   // main_window_link.cpp
   bool firmwareTooOld();
-  void onConnectClicked() { ConnectAndLoad(ConnectOrigin::ConnectButton); }
+  void onConnectClicked();
+  // A click that would end the link under a running long operation asks first; answered
+  // Yes, the operation stops at its next boundary and `action` runs once it has ended.
+  void afterStoppingOperation(std::function<void()> action);
   void showLinkLamp();
   // The lamp and the link buttons from the link state, when the link changed without us.
   void followLink();
   // A value not sent for want of a link: one box at a time, the editor back on the row's value.
   void tellRefusedEdit(const QString& text);
+
+  // main_window_status.cpp
+  void buildStatusFields();
+  void showValuesSource();
+  void showLinkStatus();
+  void onLinkLost();
 
   // main_window_snapshots.cpp
   std::optional<SnapshotComparison> compareChosenFile(const QString& title, QString& path);
@@ -158,6 +171,9 @@ private:
   std::unique_ptr<Tdeviceselectbox> deviceDialog_;
   bool loaded_ = false;
   bool tellingRefusal_ = false;
+  bool linkLost_ = false;
+  double firmwareVersion_ = -1;
+  QString moduleOwner_;
   NamedActions* namedActions_ = nullptr;
 };
 

@@ -2,8 +2,10 @@
 #include "editor/ui/jump_panel.h"
 #include "editor/ui/main_window.h"
 #include "link/base/link_state.h"
+#include "shell/long_operation.h"
 #include "shell/named_actions.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 namespace zarvox {
@@ -48,9 +50,30 @@ QList<MainWindow::ButtonAction> MainWindow::buttonActions() {
 void MainWindow::connectButtons() {
   for (const ButtonAction& a : buttonActions()) {
     if (a.button == connectButton) continue;
+    if (a.button == closeButton) {
+      connect(a.button, &QPushButton::clicked, this, [this] { afterStoppingOperation([this] { CloseLink(); }); });
+      continue;
+    }
     connect(a.button, &QPushButton::clicked, this, [run = a.run] { (void)run(); });
   }
   connect(connectButton, &QPushButton::clicked, this, &MainWindow::onConnectClicked);
+}
+
+void MainWindow::onConnectClicked() {
+  afterStoppingOperation([this] { ConnectAndLoad(ConnectOrigin::ConnectButton); });
+}
+
+void MainWindow::afterStoppingOperation(std::function<void()> action) {
+  if (!LongOperation::running()) return action();
+  if (host_.questions) {
+    if (!confirmStop(*host_.questions, QStringLiteral("close the link"))) return;
+  } else {
+    LongOperation::requestStop();
+  }
+  QPointer<MainWindow> self(this);
+  LongOperation::whenIdle([self, action = std::move(action)] {
+    if (self) action();
+  });
 }
 
 void MainWindow::registerNamedActions(NamedActions& actions) {

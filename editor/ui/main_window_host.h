@@ -35,6 +35,9 @@ struct MainWindowHost {
   // Runs the update panel's "Board Info" action and gives BoardInfo.FirmwareVersion
   // (-1 when the module did not say); without it the version counts as unknown (-1).
   std::function<double()> readFirmwareVersion;
+  // The module's owner name as the last board information read gave it; without it the
+  // status bar shows no owner.
+  std::function<QString()> moduleOwner;
 
   // The integer settings "MainFormTop", "MainFormLeft", "MainFormHeight".
   std::function<std::optional<int>(const QString& name)> readIntSetting;

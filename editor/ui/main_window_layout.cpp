@@ -74,6 +74,7 @@ void MainWindow::buildControls() {
   setCentralWidget(central);
 
   statusBar()->setSizeGripEnabled(true);
+  buildStatusFields();
 }
 
 QWidget* MainWindow::buildLinkBar() {

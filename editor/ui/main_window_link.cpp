@@ -27,7 +27,11 @@ void MainWindow::ConnectAndLoad(ConnectOrigin origin) {
   DeviceChooser& chooser = host_.deviceChooser ? *host_.deviceChooser : static_cast<DeviceChooser&>(deviceDialog());
   auto& s = linkState();
   s.Connected = ConnectDevice(chooser);
+  linkLost_ = false;
+  firmwareVersion_ = -1;
+  moduleOwner_.clear();
   showLinkLamp();
+  showLinkStatus();
 
   // The grid keeps repainting after a failed connect, so the selection still shows.
   connectButton->setEnabled(!s.Connected);
@@ -51,11 +55,14 @@ void MainWindow::ConnectAndLoad(ConnectOrigin origin) {
   } else if (origin == ConnectOrigin::ConnectButton && host_.showLogWindow) {
     host_.showLogWindow();
   }
+  showLinkStatus();
   SetEditorBusy(false);
 }
 
 bool MainWindow::firmwareTooOld() {
   const double version = host_.readFirmwareVersion ? host_.readFirmwareVersion() : -1.0;
+  firmwareVersion_ = version;
+  moduleOwner_ = host_.moduleOwner ? host_.moduleOwner().trimmed() : QString();
   return version < kFirstValidFirmware;
 }
 
@@ -69,6 +76,8 @@ void MainWindow::showLinkLamp() {
 
 void MainWindow::CloseLink() {
   closeModuleLink();
+  linkLost_ = false;
+  showLinkStatus();
   linkLamp->setColour(kLinkDark);
   connectButton->setEnabled(true);
   closeButton->setEnabled(false);

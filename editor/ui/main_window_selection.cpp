@@ -4,10 +4,7 @@
 #include "editor/ui/jump_panel.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/param_grid.h"
-#include "link/command_layer.h"
 #include "link/base/link_state.h"
-#include "link/base/log.h"
-#include "link/reply_parse.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +12,6 @@
 namespace zarvox {
 namespace {
 
-constexpr int kValueTimeoutMs = 500;
 constexpr QRgb kStoreCaptionGrey = 0x808080;
 constexpr QRgb kStoreCaptionConnected = 0xFF0000;
 constexpr int kTagPhr = 10;
@@ -77,20 +73,7 @@ void MainWindow::ShowParamLabel() {
 void MainWindow::setStoreCaptionColour(QRgb colour) { setTextColour(storeGroupButton, colour, QPalette::ButtonText); }
 
 void MainWindow::sendTypedValue() {
-  const ParamTable& table = editor_.table;
-  const int row = editor_.selection.SelectedRow();
-  const auto param = parseInteger(table.cell(ParamTable::ColNumber, row));
-  if (param && !editor_.exchange.refuseWithoutLink(QStringLiteral("#%1 = %2").arg(*param).arg(table.cell(ParamTable::ColValue, row)))) {
-    const QString text = table.cell(ParamTable::ColValue, row);
-    // A value that is no number is not sent as 0: that would overwrite the module's value.
-    if (const auto value = parseInteger(text)) {
-      QString reply;
-      SetParam(*param, *value, kValueTimeoutMs, reply);
-    } else {
-      LogLine(QStringLiteral("### WARNING: Value \"") + text + QStringLiteral("\" of #") + QString::number(*param) +
-              QStringLiteral(" is not a number; nothing sent."));
-    }
-  }
+  editor_.exchange.sendTypedValue();
   editor_.table.requestRepaint();
   cellEditors->showForSelectedRow();
 }

@@ -59,6 +59,8 @@ void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (item.edit_type == et_track) return paintBar(painter, option, index, item.scaled_value);
     return QStyledItemDelegate::paint(painter, option, index);
   }
+  if (column == ParamTable::ColValue && !table_.valueFromModule(row))
+    return paintText(painter, option, index, index.data().toString(), QColor(kNotFromModule), false);
   if (item.row_type == save_none)
     return paintText(painter, option, index, index.data().toString(), QColor(kStoredNowhere), false);
   if (column == ParamTable::ColValue && row != selection_.SelectedRow()) {

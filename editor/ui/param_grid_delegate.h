@@ -19,6 +19,8 @@ public:
   static constexpr QRgb kBar = 0xD0D0D0;
   static constexpr QRgb kStoredNowhere = 0xC0C0C0;
   static constexpr QRgb kMarked = 0xFFC040;
+  // A value the module has not given: from the description file, or asked for and lost.
+  static constexpr QRgb kNotFromModule = 0x9C9C9C;
 
   ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent = nullptr);
 

@@ -11,7 +11,12 @@
 #include "shell/ui/widget_questions.h"
 #include "shell/ui/window_place.h"
 
+#include "shell/long_operation.h"
+
+#include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSaveFile>
@@ -49,6 +54,11 @@ UpdatePanel::UpdatePanel(Maintenance& maintenance, Questions* questions, QWidget
   clock_.start();
   stateTimer.setInterval(kStateTimerMs);
   connect(&stateTimer, &QTimer::timeout, this, &UpdatePanel::updateControlStates);
+  connect(cancelOperationButton, &QPushButton::clicked, this, [this] {
+    LongOperation::requestStop();
+    cancelOperationButton->setEnabled(false);
+    addMessage(QStringLiteral("Stopping after the current block or line..."));
+  });
   stateTimer.start();
   // A lost link shows at once, not at the next tick.
   connect(&linkEvents(), &LinkEvents::linkLost, this, [this] {
@@ -58,6 +68,16 @@ UpdatePanel::UpdatePanel(Maintenance& maintenance, Questions* questions, QWidget
   connect(&linkEvents(), &LinkEvents::linkRestored, this, &UpdatePanel::updateControlStates);
   // The controls take their state at once rather than on the first tick.
   updateControlStates();
+}
+
+void UpdatePanel::closeEvent(QCloseEvent* event) {
+  if (!LongOperation::running()) return QMainWindow::closeEvent(event);
+  event->ignore();
+  if (!confirmStop(*questions_, QStringLiteral("close the window"))) return;
+  QPointer<UpdatePanel> self(this);
+  LongOperation::whenIdle([self] {
+    if (self) self->close();
+  });
 }
 
 UpdatePanel::~UpdatePanel() {
@@ -117,7 +137,10 @@ void UpdatePanel::addMessage(const QString& line) { messageField->addLine(line);
 
 void UpdatePanel::clearMessages() { messageField->clearLines(); }
 
-void UpdatePanel::showBusy(bool busy) { colourBusyLamp(busy); }
+void UpdatePanel::showBusy(bool busy) {
+  colourBusyLamp(busy);
+  showCancelButton();
+}
 
 void UpdatePanel::setProgressMaximum(int maximum) {
   transferProgress->setMaximum(std::max(maximum, 1));

@@ -120,7 +120,13 @@ public:
   QPushButton* cancelDspButton;
   QPushButton* sendZudiRizaButton;
   QLabel* transferRateLabel;
+  // Shown while a long operation runs: stops it at its next block or line boundary.
+  QPushButton* cancelOperationButton;
   QTimer stateTimer;
+
+protected:
+  // While an operation runs, asks first; answered Yes, it stops and the panel then hides.
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   void buildControls();
@@ -140,6 +146,7 @@ private:
   void sdCardMenuChosen(int line);
   void colourBusyLamp(bool busy);
   void showFinalizeLook(bool pending);
+  void showCancelButton();
   // The bitmap buttons the state pass switches together ("Help" among them).
   QList<QWidget*> operationButtons() const;
   // The drop-down lists and the preset and voice buttons, switched with the bitmap buttons.

@@ -97,7 +97,17 @@ void UpdatePanel::buildControls() {
   transferProgress->setTextVisible(false);
   transferProgress->setFixedHeight(16);
   setHint(transferProgress, QStringLiteral("Send/Read Progress"));
-  column->addWidget(transferProgress);
+  cancelOperationButton = new QPushButton(QStringLiteral("Cancel"), central);
+  cancelOperationButton->setObjectName(QStringLiteral("cancelOperationButton"));
+  cancelOperationButton->setAccessibleName(QStringLiteral("Cancel the running operation"));
+  setHint(cancelOperationButton, QStringLiteral("Stops the running operation after the current block or line"));
+  cancelOperationButton->setFixedHeight(20);
+  cancelOperationButton->hide();
+  auto* progressRow = new QHBoxLayout;
+  progressRow->setSpacing(4);
+  progressRow->addWidget(transferProgress, 1);
+  progressRow->addWidget(cancelOperationButton);
+  column->addLayout(progressRow);
 
   column->addWidget(buildUpdating());
   column->addWidget(buildLowerArea());

@@ -4,6 +4,7 @@
 #include "link/base/link_state.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/ui/update_panel.h"
+#include "shell/long_operation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@ QList<QWidget*> UpdatePanel::listsAndBackupButtons() const {
 
 void UpdatePanel::updateControlStates() {
   const LinkState& link = linkState();
+  showCancelButton();
   colourBusyLamp(m_.PanelBusy());
   // "Save EEPROM (BIN)" is never switched: it stays usable, also without a link.
   const QList<QWidget*> menus = listsAndBackupButtons();
@@ -46,6 +48,13 @@ void UpdatePanel::updateControlStates() {
     showFinalizeLook(m_.FirmwarePending || m_.EepromPending || m_.FpgaPending);
   }
   useShadowCheckBox->setEnabled(m_.BoardInfo.HasShadowMem);
+}
+
+void UpdatePanel::showCancelButton() {
+  const bool operation = LongOperation::running();
+  if (cancelOperationButton->isVisibleTo(this) == operation) return;
+  cancelOperationButton->setVisible(operation);
+  cancelOperationButton->setEnabled(operation);
 }
 
 void UpdatePanel::showFinalizeLook(bool pending) {

@@ -134,8 +134,9 @@ TEST_P(CliBackupTest, BackupChangeAndRestoreBringTheModuleBack) {
   ASSERT_NE(flashInStateFile(state(), 800 * kBlock, 512), presetFlash.left(512));
 
   startSim();
-  r = cli({"restore-presets", path("presets.dat")});
+  r = cli({"restore-presets", path("presets.dat"), "--yes"});
   EXPECT_EQ(r.exitCode, 0) << show(r);
+  EXPECT_TRUE(r.err.contains("Restore Presets will overwrite 6 presets (blocks 800 to 805) on the module. Go on?")) << show(r);
   EXPECT_TRUE(r.out.contains("File contains 5 presets")) << show(r);
   r = cli({"restore-voices", path("drawbar_voices.ini")});
   EXPECT_EQ(r.exitCode, 0) << show(r);
@@ -204,6 +205,35 @@ TEST_P(CliBackupTest, YesAnswersTheScriptsPresetQuestion) {
   ASSERT_TRUE(stopSim());
   EXPECT_EQ(flashInStateFile(state(), 800 * kBlock, 512), presets.left(512));
   EXPECT_EQ(flashInStateFile(state(), 801 * kBlock, 512), presets.mid(kBlock, 512));
+}
+
+// A firmware image chosen by mistake, led by a line that reads as a module command.
+TEST_P(CliBackupTest, AFileThatIsNotWhatItClaimsIsRefusedBeforeAnythingIsSent) {
+  QByteArray image = "1005=42\r\n";
+  for (int i = 0; image.size() < 131072; ++i) image.append(char((i * 7919 + (i >> 5)) & 0xFF));
+  ASSERT_TRUE(writeFile(path("firmware.bin"), image));
+  startSim({"--verbose"});
+  const QString before = QString::fromLocal8Bit(sim->errorOutput());
+  CliRun r = cli({"run-script", path("firmware.bin"), "--yes"});
+  EXPECT_EQ(r.exitCode, 1) << show(r);
+  const QString shown = QDir::toNativeSeparators(path("firmware.bin"));
+  EXPECT_TRUE(r.err.contains("ERROR: \"" + shown + "\" is not a script: it holds a NUL byte at offset") ||
+              r.err.contains("ERROR: \"" + shown + "\" is not a script: it holds the control character"))
+      << show(r);
+  r = cli({"restore-presets", path("firmware.bin"), "--yes"});
+  EXPECT_EQ(r.exitCode, 1) << show(r);
+  EXPECT_TRUE(r.err.contains("ERROR: \"" + shown + "\" is not a preset backup: record 0 holds 0x")) << show(r);
+  EXPECT_FALSE(r.err.contains("Go on?")) << show(r);
+  // A size that is no whole number of records.
+  ASSERT_TRUE(writeFile(path("short.dat"), QByteArray(4096 + 100, '\xFF')));
+  r = cli({"restore-presets", path("short.dat"), "--yes"});
+  EXPECT_EQ(r.exitCode, 1) << show(r);
+  EXPECT_TRUE(r.err.contains("its size of 4196 bytes is not a whole number of 4096-byte records")) << show(r);
+  const QString activity = before + QString::fromLocal8Bit(sim->errorOutput());
+  EXPECT_FALSE(activity.contains("'1005=42'")) << activity.toStdString();
+  EXPECT_FALSE(activity.contains("upload block")) << activity.toStdString();
+  ASSERT_TRUE(stopSim());
+  EXPECT_NE(flashInStateFile(state(), 800 * kBlock, 512), image.mid(0, 512));
 }
 
 // Buttons that only the window has are named as unavailable, never skipped as if pressed.

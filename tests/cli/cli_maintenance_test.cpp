@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <signal.h>
+
 using namespace zarvox::test;
 
 namespace {
@@ -282,4 +285,59 @@ TEST(CliMidiService, AMissingServiceIsSaidOnceAsInformationAndOnlyWhereMidiIsLoo
   EXPECT_EQ(ports.exitCode, 0) << ports.err.toStdString();
   EXPECT_EQ(ports.err.count("No MIDI service"), 1) << ports.err.toStdString();
   EXPECT_TRUE(ports.err.contains("# INFO: No MIDI service (JACK: no server running)")) << ports.err.toStdString();
+}
+
+// Ctrl+C during an upload on a slow wire: the block on its way is finished, the upload stops
+// there, the summary names the blocks stored, the exit code is 130, and the module takes the
+// next command at once.
+TEST(CliInterrupt, CtrlCStopsAnUploadAtABlockBoundary) {
+  SimProcess sim({"--verbose", "--baud", "57600"});
+  ASSERT_TRUE(sim.started());
+  QTemporaryDir dir;
+  const QString path = dir.filePath("firmware.bin");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  QByteArray data(131072, '\0');
+  for (int i = 0; i < data.size(); ++i) data[i] = char((i * 131 + i / 4096) & 0xFF);
+  f.write(data);
+  f.close();
+
+  QProcess p;
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.start(QStringLiteral(ZARVOX_CLI_PATH), {"--serial", sim.linkPath(), "--log", "upload", path, "--block", "992"});
+  ASSERT_TRUE(p.waitForStarted());
+  QByteArray err;
+  QElapsedTimer clock;
+  clock.start();
+  while (!err.contains("Block #994 sent") && clock.elapsed() < 60000 && p.state() == QProcess::Running) {
+    p.waitForReadyRead(200);
+    err += p.readAllStandardError();
+  }
+  ASSERT_TRUE(err.contains("Block #994 sent")) << err.toStdString();
+  ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
+  ASSERT_TRUE(p.waitForFinished(20000));
+  err += p.readAllStandardError();
+  const QString text = QString::fromLocal8Bit(err);
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 130) << text.toStdString();
+  static const QRegularExpression summary(R"(zarvox5-cli: stopped by Ctrl\+C\. Upload stopped: blocks #992 to #(\d+) were stored\.)");
+  const auto match = summary.match(text);
+  ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+  const int last = match.captured(1).toInt();
+  EXPECT_GE(last, 994);
+  EXPECT_LT(last, 1023);
+  EXPECT_TRUE(text.contains(QStringLiteral("# Upload stopped at block #%1; blocks #992 to #%2 were stored.").arg(last + 1).arg(last)))
+      << text.toStdString();
+  EXPECT_FALSE(p.readAllStandardOutput().contains("Checksum:"));
+
+  // The module answers the next command at once, and holds the last block stored.
+  const CliResult after = cli({"--serial", sim.linkPath(), "flash-block", QString::number(last), "-o", dir.filePath("b.bin")});
+  ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+  // Every block the summary names reached the module, and none after it.
+  EXPECT_TRUE(sim.waitForErrorOutput(QStringLiteral("'8702=%1'").arg(last).toUtf8()));
+  const QString activity = QString::fromLocal8Bit(sim.errorOutput());
+  EXPECT_EQ(activity.count("upload block received"), last - 992 + 1) << activity.toStdString();
+  QFile block(dir.filePath("b.bin"));
+  ASSERT_TRUE(block.open(QIODevice::ReadOnly));
+  EXPECT_EQ(block.readAll(), data.mid((last - 992) * 4096, 512));
 }

@@ -157,8 +157,10 @@ TEST_F(BackupTest, RestorePresetsBringsTheBlocksBack) {
   ASSERT_EQ(linkState().BlockReceiveBuffer[0], 0xFF);
 
   questions.paths = {file};
+  questions.answers = {Answer::Ok};
   out = PanelRecorder();
   EXPECT_TRUE(BtnRestorePresetsClick(m));
+  EXPECT_EQ(questions.messages.last(), "Restore Presets will overwrite 4 presets (blocks 800 to 803) on the module. Go on?");
   EXPECT_TRUE(out.messages.contains("File contains 3 presets")) << out.messages.join('|').toStdString();
   EXPECT_EQ(questions.fileQuestions.last().title, "Open Preset Block DAT File:");
   ASSERT_TRUE(stopSim());

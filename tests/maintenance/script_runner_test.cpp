@@ -224,14 +224,24 @@ TEST_F(ScriptRunnerTest, NoLinkOrNoFileEndsBeforeTheFirstLine) {
 
 TEST_F(ScriptRunnerTest, BinaryGarbageAndLongLinesNeverReachTheModuleAsSeveralCommands) {
   start({});
-  QByteArray garbage("1000=11\r2000=1\r\n");
-  garbage += QByteArray(5000, 'A') + "\r\n";
-  garbage += QByteArray("\x01\x02\xFF\xFE", 4) + "\r\n";
-  writeFile(updates.filePath("bad.ini"), garbage);
+  // A lone CR is text, but would cut the line into two commands on the way.
+  QByteArray text("1000=11\r2000=1\r\n");
+  text += QByteArray(5000, 'A') + "\r\n";
+  writeFile(updates.filePath("text.ini"), text);
   ScriptRunner runner(m, actions);
-  const ScriptRunResult result = runner.RunScriptFile(updates.filePath("bad.ini"));
+  ScriptRunResult result = runner.RunScriptFile(updates.filePath("text.ini"));
   EXPECT_FALSE(result.ok());
   EXPECT_TRUE(out.messages.contains("WARNING: Line 1 not sent: it holds a control character."));
   EXPECT_NE(command("1000?"), "11");
   EXPECT_TRUE(out.messages.contains("Done."));
+
+  // Bytes that are no text make the whole file no script: nothing of it is sent.
+  out.messages.clear();
+  const QString binary = updates.filePath("binary.ini");
+  writeFile(binary, QByteArray("1000=12\r\n") + QByteArray("\x01\x02\xFF\xFE", 4) + "\r\n");
+  result = runner.RunScriptFile(binary);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(out.messages, QStringList{"ERROR: \"" + QDir::toNativeSeparators(binary) +
+                                      "\" is not a script: it holds the control character 0x01 at offset 9. Nothing sent."});
+  EXPECT_NE(command("1000?"), "12");
 }

@@ -10,6 +10,7 @@
 #include "tests/maintenance/sim_flash.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -100,13 +101,20 @@ TEST_F(UpdateProcedureTest, EachKindChecksItsSizeWritesItsLinesAndLandsInItsBloc
   for (const KindCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.goodSize));
     // Refused before anything is sent: wrong sizes, a missing file, a folder.
-    QStringList refused = {dir.filePath("missing.bin"), folder};
-    for (int size : c.badSizes) refused << file(QStringLiteral("bad_%1").arg(c.fileName), size);
-    for (const QString& path : refused) {
+    QList<std::pair<QString, QString>> refused = {{dir.filePath("missing.bin"), "was not found"}, {folder, "is a folder"}};
+    for (int size : c.badSizes)
+      refused.append({file(QStringLiteral("bad%1_%2").arg(size).arg(c.fileName), size), QStringLiteral("is %1 bytes").arg(size)});
+    for (const auto& [path, what] : refused) {
       m.FirmwarePending = m.EepromPending = m.FpgaPending = true;
       out.messages.clear();
       EXPECT_FALSE(c.run(m, path)) << path.toStdString();
-      EXPECT_EQ(out.messages, (QStringList{"", kSizeError})) << path.toStdString();
+      // The size message, then the path, what it is and what the kind needs.
+      ASSERT_EQ(out.messages.size(), 3) << out.messages.join('|').toStdString();
+      EXPECT_EQ(out.messages.mid(0, 2), (QStringList{"", kSizeError})) << path.toStdString();
+      const QString detail = QStringLiteral("\"%1\" %2; this kind of file needs ").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), what);
+      EXPECT_TRUE(out.messages[2].startsWith(detail)) << out.messages[2].toStdString() << "\n" << detail.toStdString();
+      EXPECT_TRUE(out.messages[2].contains(QString::number(c.kind == std::string("presets") ? 4096 : c.goodSize) + u' '))
+          << out.messages[2].toStdString();
       if (c.pending) EXPECT_FALSE(m.*c.pending) << "a refused file leaves nothing pending";
       EXPECT_FALSE(newSimLines().contains("RCB=1")) << path.toStdString();
     }
@@ -138,7 +146,8 @@ TEST_F(UpdateProcedureTest, AWavesetSeriesStopsAtTheFirstMissingFileAndTaperings
   EXPECT_FALSE(UpdateWavesets(m, dir.filePath("waveset5.bin")));
 
   EXPECT_EQ(storedBlocks(), range(960, 12));  // waveset0 to waveset2
-  EXPECT_EQ(out.messages.last(), kSizeError);
+  EXPECT_EQ(out.messages.at(out.messages.size() - 2), kSizeError);
+  EXPECT_TRUE(out.messages.last().endsWith("waveset3.bin\" was not found; this kind of file needs 16384 bytes.")) << out.messages.last().toStdString();
   EXPECT_EQ(out.messages.count(kSizeError), 1);
   EXPECT_TRUE(out.messages.contains("Sending Wave file \"waveset2.bin\"..."));
   EXPECT_FALSE(out.messages.join('\n').contains("waveset4"));

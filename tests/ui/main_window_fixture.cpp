@@ -30,6 +30,10 @@ MainWindowHost RecordedHost::host(const QString& editorFilesFolder) {
     QString reply;
     return SendCmd(QStringLiteral("254?"), 1000, reply) ? ParseLeadingFloat(reply) : -1.0;
   };
+  h.moduleOwner = [] {
+    QString reply;
+    return SendCmd(QStringLiteral("9990?"), 1000, reply) ? reply : QString();
+  };
   h.readIntSetting = [this](const QString& name) -> std::optional<int> {
     if (!settings.contains(name)) return std::nullopt;
     return settings.value(name);

@@ -8,16 +8,21 @@
 #include "editor/ui/param_grid_delegate.h"
 #include "link/base/link_state.h"
 #include "link/command_layer.h"
+#include "link/reply_parse.h"
 #include "link/serial/serial_line.h"
 #include "tests/ui/main_window_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStatusBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace zarvox;
@@ -254,6 +259,58 @@ private slots:
     QCOMPARE(shown(1006), QString("40"));
   }
 
+  void wheelScrollsTheGridUntilTheEditorIsClickedInto_data() {
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("editorName");
+    QTest::newRow("track bar") << 1000 << "valueTrackBar";
+    QTest::newRow("drop-down") << 1004 << "dropDownList";
+    QTest::newRow("button assign") << 1005 << "buttonAssignList";
+    QTest::newRow("analog assign") << 1006 << "analogAssignList";
+  }
+  void wheelScrollsTheGridUntilTheEditorIsClickedInto() {
+    QFETCH(int, param);
+    QFETCH(QString, editorName);
+    ParamGrid& grid = *window->paramGrid;
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    grid.setMaximumHeight(6 * ParamGrid::kRowHeight);  // short enough to scroll
+    QTRY_VERIFY(grid.verticalScrollBar()->maximum() > 0);
+    select(rowOf(param));
+    grid.scrollRowToTop(rowOf(param));
+    const int top = grid.verticalScrollBar()->value();
+    auto* editor = grid.viewport()->findChild<QWidget*>(editorName);
+    QVERIFY(editor && editor->isVisible());
+    grid.setFocus(Qt::OtherFocusReason);
+    const QString before = shown(param);
+    auto notch = [&](QWidget* over) {
+      const QPointF at = QRectF(over->rect()).center();
+      QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(over, &wheel);
+    };
+
+    notch(editor);
+    QVERIFY(grid.verticalScrollBar()->value() > top);
+    QCOMPARE(sim->settingsSinceLastCall(), QStringList());
+    QCOMPARE(shown(param), before);
+    QCOMPARE(moduleValue(param), before.toInt());
+
+    grid.scrollRowToTop(rowOf(param));
+    QTRY_VERIFY(editor->isVisible() && !editor->geometry().isEmpty());
+    QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, editor->rect().center());
+    if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY(editor->hasFocus());
+    sim->settingsSinceLastCall();  // a click on the track bar's groove may step it
+    const int scrolledTo = grid.verticalScrollBar()->value();
+    const QString clicked = shown(param);
+    notch(editor);
+    const QStringList sent = sim->settingsSinceLastCall();
+    QCOMPARE(sent, QStringList{QString::number(param) + u'=' + shown(param)});
+    QVERIFY(shown(param) != clicked);
+    QCOMPARE(grid.verticalScrollBar()->value(), scrolledTo);
+  }
+
   void enterSendsTheTypedValueButNeverText_data() {
     QTest::addColumn<int>("param");
     QTest::addColumn<QString>("typed");
@@ -284,6 +341,126 @@ private slots:
     if (!warning.isEmpty()) QVERIFY(log->has(warning));
     // Typing changes the text only.
     QCOMPARE(table().rowItem(row).value, param == 1007 ? 7 : 0);
+  }
+
+  void aTypedValueOutsideTheRowsRangeIsNotSent_data() {
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("above max") << 1000 << "150" << "" << "#1000: \"150\" is not a number in 0..100; nothing sent.";
+    QTest::newRow("max") << 1000 << "100" << "1000=100" << "";
+    QTest::newRow("negative") << 1007 << "-3" << "" << "#1007: \"-3\" is not a number in 0..255; nothing sent.";
+    QTest::newRow("above the default max") << 1007 << "256" << "" << "#1007: \"256\" is not a number in 0..255; nothing sent.";
+    QTest::newRow("assign nothing") << 1005 << "-1" << "1005=-1" << "";
+    QTest::newRow("below an assign row") << 1005 << "-2" << "" << "#1005: \"-2\" is not a number in -1..255; nothing sent.";
+  }
+  void aTypedValueOutsideTheRowsRangeIsNotSent() {
+    QFETCH(int, param);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    QFETCH(QString, status);
+    const int row = rowOf(param);
+    const QString before = shown(param);
+    select(row);
+    ParamGrid& grid = *window->paramGrid;
+    grid.setFocus();
+    QTest::keyClick(&grid, typed.at(0).toLatin1());
+    auto* cellEdit = grid.viewport()->findChild<QLineEdit*>();
+    QVERIFY(cellEdit);
+    QTest::keyClicks(cellEdit, typed.mid(1));
+    const QPointer<QLineEdit> typing(cellEdit);
+    QTest::keyClick(cellEdit, Qt::Key_Return);
+    QTRY_VERIFY(!typing || !typing->isVisible());
+    QCOMPARE(sim->settingsSinceLastCall(), sent.isEmpty() ? QStringList() : QStringList{sent});
+    if (sent.isEmpty()) {
+      QCOMPARE(shown(param), before);
+      QCOMPARE(moduleValue(param), before.toInt());
+      QCOMPARE(window->statusBar()->currentMessage(), status);
+      QVERIFY(log->has("### WARNING: " + status));
+    } else {
+      QVERIFY2(log->has("# Set #" + sent), qPrintable(log->lines.join('|')));
+    }
+  }
+
+  void aGroupWithACellThatIsNoValueSendsNothing_data() {
+    QTest::addColumn<bool>("store");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Set Group, text") << false << "abc";
+    QTest::newRow("Set Group, too big") << false << "300";
+    QTest::newRow("Store Group Values, text") << true << "abc";
+  }
+  void aGroupWithACellThatIsNoValueSendsNothing() {
+    QFETCH(bool, store);
+    QFETCH(QString, typed);
+    select(rowOf(1000));
+    table().setCell(ParamTable::ColValue, rowOf(1002), "0");
+    table().setCell(ParamTable::ColValue, rowOf(1004), typed);  // a drop-down row of max 255
+    QPushButton* button = store ? window->storeGroupButton : window->setGroupButton;
+    button->click();
+    QCOMPARE(sim->settingsSinceLastCall(), QStringList());
+    const QString why = "Group not sent: #1004: \"" + typed + "\" is not a number in 0..255.";
+    QCOMPARE(window->statusBar()->currentMessage(), why);
+    QVERIFY(log->has("### ERROR: " + why));
+    QVERIFY(!log->has("WEN=1"));
+
+    // Once the cell holds a value, the whole group goes, each value in the log.
+    table().setCell(ParamTable::ColValue, rowOf(1004), "2");
+    button->click();
+    const QStringList sent = sim->settingsSinceLastCall();
+    QVERIFY2(sent.contains("1004=2") && sent.contains("1000=50") && sent.size() == 8, qPrintable(sent.join('|')));
+    for (const QString& line : sent) QVERIFY2(log->has("# Set #" + line), qPrintable(line));
+  }
+
+  void valuesNotFromTheModuleShowDimmed() {
+    const QRgb dim = ParamGridDelegate::kNotFromModule;
+    const QRgb voice = 0x008080;  // #1003 is stored with the upper voice
+    ParamGrid& grid = *window->paramGrid;
+    select(rowOf(1000));
+    table().requestRepaint();
+    table().flushRepaint();
+    QCOMPARE(pixelsOf(grid, rowOf(1003), 2, dim), 0);
+    QVERIFY(pixelsOf(grid, rowOf(1003), 2, voice) > 0);
+    QTRY_COMPARE(window->valuesSourceLabel->text(), QString());
+
+    // Before the first read the file's values show dimmed.
+    RecordedHost other;
+    MainWindow fresh(other.host(folder->path()));
+    QVERIFY(fresh.editorFilesLoaded());
+    for (int param : {1000, 1003, 1498}) {
+      QVERIFY2(pixelsOf(*fresh.paramGrid, rowOf(param), 2, dim) > 0, qPrintable(QString::number(param)));
+      QCOMPARE(pixelsOf(*fresh.paramGrid, rowOf(param), 2, voice), 0);
+    }
+    QCOMPARE(fresh.valuesSourceLabel->text(), QString("Values from the description file: not read from a module yet"));
+
+    // A group read that gets nothing: its rows dim, the others keep the module's look.
+    QCOMPARE(sim->process().stop(), 0);
+    window->getGroupButton->click();
+    QTRY_COMPARE(window->valuesSourceLabel->text(), QString("8 values not read from the module (dimmed)"));
+    table().requestRepaint();
+    table().flushRepaint();
+    QVERIFY(pixelsOf(grid, rowOf(1003), 2, dim) > 0);
+    QCOMPARE(pixelsOf(grid, rowOf(1003), 2, voice), 0);
+    QCOMPARE(pixelsOf(grid, rowOf(1256), 2, dim), 0);
+  }
+
+  void statusBarNamesTheLinkTheFirmwareAndTheOwner() {
+    QString firmware, owner;
+    QVERIFY(SendCmd("254?", 1000, firmware));
+    QVERIFY(SendCmd("9990?", 1000, owner));
+    QVERIFY(!owner.trimmed().isEmpty());
+    const QString shownLink = window->linkStatusLabel->text();
+    QVERIFY2(shownLink.startsWith("FTDI cable"), qPrintable(shownLink));
+    QVERIFY2(shownLink.contains(" | firmware " + QString::number(ParseLeadingFloat(firmware), 'f', 2) + " | "), qPrintable(shownLink));
+    QVERIFY2(shownLink.endsWith(" | owner " + owner.trimmed()), qPrintable(shownLink));
+
+    window->closeButton->click();
+    QCOMPARE(window->linkStatusLabel->text(), QString("not connected"));
+    connectSerialThroughDialog(*window, sim->process());
+    QVERIFY(linkState().Connected);
+    QVERIFY(window->linkStatusLabel->text().startsWith("FTDI cable"));
+    NotifyLinkLost("the cable was pulled");
+    QTRY_COMPARE(window->linkStatusLabel->text(), QString("link lost"));
   }
 
   void enterMovesTheCursorBackToTheValueColumn() {

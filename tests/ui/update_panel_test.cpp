@@ -865,6 +865,58 @@ private slots:
     QCOMPARE(panel.transferProgress->value(), 0);
   }
 
+  // A firmware image chosen by mistake, led by a line that reads as a module command.
+  void filesThatAreNotWhatTheyClaimSendNothing() {
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString firmware = dir.filePath("firmware.bin");
+    QByteArray image = "1005=42\r\n";
+    for (int i = 0; image.size() < 131072; ++i) image.append(char((i * 7919 + (i >> 5)) & 0xFF));
+    writeFile(firmware, image);
+    const QString backup = dir.filePath("presets.dat");
+    QByteArray records;
+    for (int k = 0; k < 3; ++k) records += QByteArray(512, char(k + 1)) + QByteArray(3584, '\xFF');
+    writeFile(backup, records);
+    SimActivity sim;
+    QVERIFY(sim.process().started());
+    QVERIFY(openSimulator(sim.process()));
+    linkState().Connected = true;
+    ScriptedQuestions questions;
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
+    panel.show();
+    QTRY_VERIFY(panel.executeScriptButton->isEnabled());
+    sim.sinceLastCall();
+    const QString shown = QDir::toNativeSeparators(firmware);
+
+    questions.paths << firmware;
+    QTest::mouseClick(panel.executeScriptButton, Qt::LeftButton);
+    QCOMPARE(sim.sinceLastCall(), QStringList{});
+    QVERIFY2(panel.messageField->lines().last().startsWith("ERROR: \"" + shown + "\" is not a script: it holds "),
+             qPrintable(panel.messageField->lines().join('|')));
+
+    questions.paths << firmware;
+    questions.answers = {Answer::Ok};  // would confirm, were it asked
+    QTest::mouseClick(panel.restorePresetsButton, Qt::LeftButton);
+    QCOMPARE(sim.sinceLastCall(), QStringList{});
+    QVERIFY2(panel.messageField->lines().last().startsWith("ERROR: \"" + shown + "\" is not a preset backup: record 0 holds 0x"),
+             qPrintable(panel.messageField->lines().join('|')));
+    QVERIFY(questions.messages.isEmpty());
+    QVERIFY(!m.PanelBusy());
+
+    // A true backup is asked about once, by its count; cancelled, nothing goes.
+    questions.paths << backup;
+    questions.answers = {Answer::Cancel};
+    QTest::mouseClick(panel.restorePresetsButton, Qt::LeftButton);
+    QCOMPARE(questions.messages, QStringList{"Restore Presets will overwrite 3 presets (blocks 800 to 802) on the module. Go on?"});
+    QCOMPARE(sim.sinceLastCall(), QStringList{});
+    questions.paths << backup;
+    questions.answers = {Answer::Ok};
+    QTest::mouseClick(panel.restorePresetsButton, Qt::LeftButton);
+    QCOMPARE(questions.messages.size(), 2);
+    QCOMPARE(sim.sinceLastCall().filter(QRegularExpression("^upload block received")).size(), 3);
+  }
+
   void executeIniOverMidiSendsTheLinesAndPressesBoardInfo() {
     TempSettings store;
     QTemporaryDir dir;
@@ -1203,7 +1255,8 @@ private slots:
     QVERIFY(!m.PanelBusy());
   }
 
-  void closingThePanelDuringAnUploadLetsTheUploadFinish() {
+  // Answered No, the panel stays and the upload goes on to its end.
+  void closingThePanelDuringAnUploadAsksAndNoLetsTheUploadFinish() {
     TempSettings store;
     QTemporaryDir dir;
     const QString firmware = dir.filePath("firmware.bin");
@@ -1214,36 +1267,110 @@ private slots:
     linkState().Connected = true;
     ScriptedQuestions questions;
     questions.paths << firmware;
+    questions.answers = {Answer::No};
     Maintenance m;
     UpdatePanel panel(m, &questions);
     panel.show();
     QTRY_VERIFY(panel.updateMenu->isEnabled());
+    QVERIFY(!panel.cancelOperationButton->isVisible());
     sim.sinceLastCall();
     int closedAt = -1;
+    bool closed = true;
     connect(panel.transferProgress, &QProgressBar::valueChanged, &panel, [&](int value) {
       if (closedAt < 0 && value >= panel.transferProgress->maximum() / 4) {
         closedAt = value;
-        QVERIFY(panel.close());
+        QVERIFY(panel.cancelOperationButton->isVisible());
+        closed = panel.close();
       }
     });
     QTest::keyClick(panel.updateMenu, Qt::Key_Down);
 
     QVERIFY(closedAt > 0 && closedAt < 131071);
-    QVERIFY(!panel.isVisible());
+    QVERIFY(!closed);
+    QVERIFY(panel.isVisible());
+    QCOMPARE(questions.messages, QStringList{"An update is running. Stop it and close the window?"});
     const QStringList activity = sim.sinceLastCall();
-    // Every block once: 32 blocks of 4096 bytes, none sent again.
-    QCOMPARE(activity.filter(QRegularExpression("^'RCB=1' -> receiving an upload block$")).size(), 32);
     QCOMPARE(activity.filter(QRegularExpression("^upload block received")).size(), 32);
-    QVERIFY(!m.PanelBusy());
     QVERIFY(m.FirmwarePending);
-    // Shown again, the panel tells what happened while it was closed.
+    QVERIFY2(panel.messageField->lines().contains("Firmware Update OK"), qPrintable(panel.messageField->lines().join('|')));
+    QTRY_VERIFY(!panel.cancelOperationButton->isVisible());
+  }
+
+  // The panel's Cancel, the main window's Close and closing the panel answered Yes all
+  // stop the upload after the block on its way; the log names the blocks stored.
+  void aStopEndsTheUploadAtABlockBoundary_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << "cancel";
+    QTest::newRow("main window's Close") << "close link";
+    QTest::newRow("closing the panel") << "close panel";
+    QTest::newRow("closing the main window") << "close window";
+  }
+  void aStopEndsTheUploadAtABlockBoundary() {
+    QFETCH(QString, how);
+    TempSettings store;
+    QTemporaryDir dir;
+    const QString firmware = dir.filePath("firmware.bin");
+    writeFile(firmware, QByteArray(131072, '\x3C'));
+    SimActivity sim;
+    QVERIFY(sim.process().started());
+    RecordedHost recorded;  // answers Yes
+    MainWindow window(recorded.host(shippedEditorFiles()));
+    connectSerialThroughDialog(window, sim.process());
+    QVERIFY(linkState().Connected);
+    LogCapture log;
+    ScriptedQuestions questions;
+    questions.paths << firmware;
+    questions.answers = {Answer::Yes};
+    Maintenance m;
+    UpdatePanel panel(m, &questions);
     panel.show();
-    const QStringList lines = panel.messageField->lines();
-    QVERIFY2(lines.contains("Firmware Update OK"), qPrintable(lines.join('|')));
-    QCOMPARE(lines.last(), QString("Done."));
-    QCOMPARE(panel.transferProgress->value(), 0);
-    QTRY_COMPARE(panel.finalizeButton->text(), QString("Activate"));
-    QVERIFY(panel.finalizeButton->isEnabled());
+    QTRY_VERIFY(panel.updateMenu->isEnabled());
+    sim.sinceLastCall();
+    int stoppedAt = -1;
+    connect(panel.transferProgress, &QProgressBar::valueChanged, &panel, [&](int value) {
+      if (stoppedAt >= 0 || value < panel.transferProgress->maximum() / 4) return;
+      stoppedAt = value;
+      if (how == "cancel") QTest::mouseClick(panel.cancelOperationButton, Qt::LeftButton);
+      if (how == "close link") window.closeButton->click();
+      if (how == "close panel") panel.close();
+      if (how == "close window") QVERIFY(!window.close());
+    });
+    QTest::keyClick(panel.updateMenu, Qt::Key_Down);
+    QVERIFY(stoppedAt > 0);
+
+    static const QRegularExpression where("^# Upload stopped at block #(\\d+); blocks #(\\d+) to #(\\d+) were stored\\.$");
+    const QStringList lines = log.lines.filter(where);
+    QCOMPARE(lines.size(), 1);
+    const auto match = where.match(lines.at(0));
+    const int first = match.captured(2).toInt(), last = match.captured(3).toInt();
+    QCOMPARE(match.captured(1).toInt(), last + 1);
+    QVERIFY(last - first + 1 < 32);
+    QVERIFY2(panel.messageField->lines().contains(QStringLiteral("Upload stopped: blocks #%1 to #%2 were stored.").arg(first).arg(last)),
+             qPrintable(panel.messageField->lines().join('|')));
+    QVERIFY(!m.FirmwarePending);
+    QVERIFY(!m.PanelBusy());
+    if (how == "close link" || how == "close window") {
+      QCOMPARE(recorded.questions.boxes.size(), 1);
+      QCOMPARE(recorded.questions.boxes[0].text, QString("An update is running. Stop it and close the link?"));
+    }
+    if (how == "close link") {
+      QTRY_VERIFY(!linkState().Connected);
+      QVERIFY(window.connectButton->isEnabled());
+      return;
+    }
+    // Closed once the upload has stopped: the window's close stops its repaint timer.
+    if (how == "close window") QTRY_VERIFY(!window.repaintTimer.isActive());
+    if (how == "close panel") {
+      QCOMPARE(questions.messages, QStringList{"An update is running. Stop it and close the window?"});
+      QTRY_VERIFY(!panel.isVisible());
+    }
+    // The link is usable at once: the module took every block it confirmed, and answers.
+    const QStringList activity = sim.sinceLastCall();
+    QCOMPARE(activity.filter(QRegularExpression("^upload block received")).size(), last - first + 1);
+    QString reply;
+    QVERIFY(SetParam(1005, 42, 1000, reply));
+    QCOMPARE(moduleValue(1005), 42);
+    QTRY_VERIFY(!panel.cancelOperationButton->isVisible());
   }
 
   void rateAndTimeLeftFromThePositionsOverTime() {
