@@ -35,6 +35,7 @@ CommandInterpreter::CommandInterpreter(ModuleState& state) : state_(state) {
   addBoardQueries();
   addBlockRequests();
   addWriteEnable();
+  addEditorSwitches();
   VoiceCommands(state_).addCommands(*this);
 }
 
@@ -107,6 +108,22 @@ void CommandInterpreter::addWriteEnable() {
                        if (argument != "0" && argument != "1") return Reply::error("bad value");
                        return Reply::line(std::string(argument));
                      }});
+}
+
+void CommandInterpreter::addEditorSwitches() {
+  // The program turns 9900 and 9901 on before it reads every value and all three off when
+  // it lets go of the module. Each is a switch that reads back, held for the run only:
+  // --state keeps what the module stores.
+  constexpr std::array<std::string_view, 3> names{"9900", "9901", "9903"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::atomic<bool>& on = editorSwitches_[i];
+    addCommand(names[i], {[&on] { return Reply::line(on ? "1" : "0"); },
+                          [&on](std::string_view argument) {
+                            if (argument != "0" && argument != "1") return Reply::error("bad value");
+                            on = argument == "1";
+                            return Reply::line(std::string(argument));
+                          }});
+  }
 }
 
 Reply CommandInterpreter::execute(std::string_view line) {

@@ -2,6 +2,8 @@
 
 #include "module_state.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +68,7 @@ private:
   void addBoardQueries();
   void addBlockRequests();
   void addWriteEnable();
+  void addEditorSwitches();
   Reply paramQuery(int n) const;
   Reply paramSet(int n, std::string_view argument);
 
@@ -73,6 +76,8 @@ private:
   std::map<std::string, NamedCommand, std::less<>> commands_;
   std::vector<std::string> refused_;
   std::vector<std::string> ignoredQueries_;
+  // 9900, 9901 and 9903, each 0 or 1; set and read from any link's thread.
+  std::array<std::atomic<bool>, 3> editorSwitches_{};
 };
 
 }  // namespace zarvox::sim

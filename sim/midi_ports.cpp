@@ -13,6 +13,12 @@ QString MidiPorts::apiName(RtMidi::Api api) {
 
 bool MidiPorts::open(QString* error) {
   close();
+  if (api_ == RtMidi::UNIX_JACK) {
+    jackIn_ = JackMidiPort::openInput(kInClientName, portName_, receiver_, context_, error);
+    if (jackIn_) jackOut_ = JackMidiPort::openOutput(kOutClientName, portName_, error);
+    if (!jackOut_) close();
+    return isOpen();
+  }
   try {
     auto in = std::make_unique<RtMidiIn>(api_, kInClientName);
     auto out = std::make_unique<RtMidiOut>(api_, kOutClientName);
@@ -39,9 +45,12 @@ void MidiPorts::close() {
   // The input first, so nothing more comes in that could only be answered into the void.
   in_.reset();
   out_.reset();
+  jackIn_.reset();
+  jackOut_.reset();
 }
 
 bool MidiPorts::send(const sysex::Message& message, QString* error) {
+  if (jackOut_) return jackOut_->send(message, error);
   if (!out_) return false;
   try {
     out_->sendMessage(message.data(), message.size());

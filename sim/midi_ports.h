@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jack_midi_port.h"
 #include "sysex_codec.h"
 
 #include <QString>
@@ -12,7 +13,8 @@
 namespace zarvox::sim {
 
 // The module's virtual MIDI input and output, both named alike. Each direction is its
-// own client, so the program lists "<client>:NAME" in both of its lists. Not safe to
+// own client, so the program lists "<client>:NAME" in both of its lists. On JACK the
+// ports are our own clients (JackMidiPort); on ALSA they are RtMidi's. Not safe to
 // share between threads; the owner serialises open, close and send.
 class MidiPorts {
 public:
@@ -29,7 +31,7 @@ public:
   bool open(QString* error);
   // Removes both ports and their clients, as a device that is unplugged.
   void close();
-  bool isOpen() const { return in_ && out_; }
+  bool isOpen() const { return (in_ && out_) || (jackIn_ && jackOut_); }
   bool send(const sysex::Message& message, QString* error);
 
   static QString apiName(RtMidi::Api api);
@@ -43,6 +45,8 @@ private:
   void* const context_;
   std::unique_ptr<RtMidiIn> in_;
   std::unique_ptr<RtMidiOut> out_;
+  std::unique_ptr<JackMidiPort> jackIn_;
+  std::unique_ptr<JackMidiPort> jackOut_;
 };
 
 }  // namespace zarvox::sim

@@ -144,7 +144,7 @@ void MidiSide::send(sysex::Message message, bool isReply) {
     return;
   }
   std::lock_guard lock(portsMutex_);
-  // RtMidi's JACK output waits for room in its ring for ever once the server is gone.
+  // A server that is gone takes nothing; the output ring would only fill.
   if (lost_) return;
   QString error;
   if (ports_ && ports_->isOpen() && !ports_->send(message, &error))

@@ -59,13 +59,21 @@ TEST(SimLifecycle, ReopeningThePortFindsTheModuleStillThere) {
   EXPECT_EQ(term.command("1000?"), "2\r\n>");
 }
 
-TEST(SimLifecycle, SigtermEndsCleanlyAndRemovesTheLink) {
-  SimLink link;
-  ASSERT_TRUE(link.ready());
-  EXPECT_EQ(link.sim.ttyPath(), QFileInfo(link.sim.linkPath()).symLinkTarget());
-  EXPECT_EQ(link.term.command(""), ">");
-  EXPECT_EQ(link.sim.stop(), 0);
-  EXPECT_FALSE(pathExists(link.sim.linkPath()));
+TEST(SimLifecycle, SigtermAndSigintEndCleanlyWriteTheStateAndRemoveTheLink) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath("module.state");
+    SimLink link({"--state", stateFile});
+    ASSERT_TRUE(link.ready());
+    EXPECT_EQ(link.sim.ttyPath(), QFileInfo(link.sim.linkPath()).symLinkTarget());
+    EXPECT_EQ(link.term.command(""), ">");
+    link.sim.sendSignal(signal);
+    EXPECT_EQ(link.sim.waitForExit(5000), 0);
+    EXPECT_EQ(link.sim.errorOutput(), "");
+    EXPECT_FALSE(pathExists(link.sim.linkPath()));
+    EXPECT_FALSE(fileBytes(stateFile).isEmpty());
+  }
 }
 
 TEST(SimLifecycle, StaleSymlinkIsReplacedButAFileIsNot) {

@@ -49,6 +49,28 @@ TEST(SimMidiRequests, StatusRepliesToPingTextCommandsAndValues) {
   EXPECT_EQ(paramText(*sim.peer, 1000), "64");
 }
 
+TEST(SimMidiRequests, TheProgramsSwitchesAreTakenAndReadBackOverBothLinks) {
+  MidiSim sim(bothLinks());
+  ASSERT_TRUE(sim.ready());
+  EXPECT_EQ(paramText(*sim.peer, 9900), "0");
+  struct Case {
+    const char* command;
+    int status;
+    int param;
+    QByteArray value;  // as read back over MIDI and over the serial link
+  };
+  const Case cases[] = {
+      {"9900=1", 0, 9900, "1"}, {"9901=1", 0, 9901, "1"}, {"9903=1", 0, 9903, "1"},
+      {"9903=0", 0, 9903, "0"}, {"9900=0", 0, 9900, "0"}, {"9901=2", 1, 9901, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(sim.peer->exchange(commandText(c.command)), QList<QByteArray>{statusReply(c.status)});
+    EXPECT_EQ(paramText(*sim.peer, c.param), c.value);
+    EXPECT_EQ(sim.term->command(QByteArray::number(c.param) + "?"), c.value + "\r\n>");
+  }
+}
+
 TEST(SimMidiRequests, ParamTextIsWhatTheSerialSideAnswers) {
   MidiSim sim(bothLinks({"--owner", "Bühne"}));
   ASSERT_TRUE(sim.ready());

@@ -63,6 +63,9 @@ TEST(SimText, SetRepliesWithTheStoredValueAndReadsBack) {
   const Case cases[] = {
       {"1000=7", "7", "1000?"},     {"0=0", "0", "0?"},         {"4095=255", "255", "4095?"},
       {"1511=42", "42", "1511?"},   {"2000=007", "7", "2000?"}, {"1001 = 3", "3", "1001?"},
+      // The program's switches around a full read and at close: 0 or 1, read back.
+      {"9900=1", "1", "9900?"},     {"9901=1", "1", "9901?"},   {"9903=1", "1", "9903?"},
+      {"9903=0", "0", "9903?"},     {"9900=0", "0", "9900?"},
   };
   SimLink link;
   ASSERT_TRUE(link.ready());
@@ -76,7 +79,8 @@ TEST(SimText, SetRepliesWithTheStoredValueAndReadsBack) {
 TEST(SimText, BadCommandsGetOneErrLineAndChangeNothing) {
   const QByteArray commands[] = {"1000=256", "1000=-1", "1000=x", "1000=", "4096?", "4096=1",
                                  "99999999999999999999?", "foo", "garbage!!", "1000", "?", "=5",
-                                 "254=1", "8702?", "8702=8192", "8701=1", "1000?x", "XYZ=1"};
+                                 "254=1", "8702?", "8702=8192", "8701=1", "1000?x", "XYZ=1",
+                                 "9900=2", "9901=x", "9903="};
   SimLink link;
   ASSERT_TRUE(link.ready());
   for (const QByteArray& command : commands) {

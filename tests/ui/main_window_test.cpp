@@ -176,9 +176,15 @@ private slots:
       QVERIFY(log.has("# Done!"));
       const ParamTable& table = window.paramEditor().table;
       QCOMPARE(table.cellInt(ParamTable::ColValue, table.rowOfParam(1511), -1), moduleValue(1511));
+      // The module took the connect's 9903=0 and the read's 9900=1 and 9901=1.
+      QCOMPARE(log.lines.filter("[ CmdErr ]"), QStringList());
+      QCOMPARE(moduleValue(9900), 1);
+      QCOMPARE(moduleValue(9901), 1);
+      QCOMPARE(moduleValue(9903), 0);
 
       log.lines.clear();
       window.CloseLink();
+      QCOMPARE(log.lines.filter("[ CmdErr ]"), QStringList());
       QVERIFY(log.has("# MIDI connection closed."));
       QVERIFY(!log.has("# FTDI device connection closed."));
       QVERIFY(!linkState().MidiOpen && !linkState().Connected);
