@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev
   librtmidi-dev jackd2 libjack-jackd2-dev
   googletest libgtest-dev
+  ccache lld  # faster rebuilds and links; the build works without them
   fonts-dejavu-core  # text in the offscreen screenshots
   "$@"
 )
