@@ -15,7 +15,6 @@ constexpr int kEepromActivationMs = 1000;
 constexpr int kFirmwareActivationMs = 2000;
 // Over MIDI the module may restart before it answers, so its answer is only listened for.
 constexpr int kMidiActivationAnswerMs = 1000;
-constexpr int kFirmwareRebootMs = 18000;
 
 // "ERR" in the module's answer: the image's sum did not match and nothing was taken over.
 bool refused(Maintenance& m, const QString& reply) {
@@ -63,7 +62,7 @@ bool ActivateUpdate(Maintenance& m) {
     LogLine(QStringLiteral("# Zarvox.5 copies FW to controller"));
     // A refused activation restarts nothing, but the wait is kept: the module may restart all the same.
     if (!sendFirmwareActivation(m, QStringLiteral("8500=") + QString::number(m.FirmwareChecksum))) result = false;
-    if (!ResyncAfterReboot(m, kFirmwareRebootMs)) result = false;
+    if (!ResyncAfterReboot(m, m.times.firmwareRestartMs)) result = false;
     m.FirmwarePending = false;
     firmwareActivated = true;
   }

@@ -94,7 +94,7 @@ TEST_F(SerialActivationTest, ActivationChecksBothSumsRebootsAndReadsTheNewVersio
   EXPECT_TRUE(reported.contains("EEPROM activated"));
   EXPECT_LT(reported.indexOf("EEPROM activated"), reported.indexOf("firmware activated"));
   EXPECT_TRUE(reported.contains("back from the reboot"));
-  EXPECT_TRUE(out.messages.contains("Reboot, takes approx. 20 sec."));
+  EXPECT_TRUE(out.messages.contains("Reboot, takes approx. 3 sec."));
   EXPECT_TRUE(out.messages.contains("Done."));
   EXPECT_TRUE(out.messages.contains("FW: 5.60 Zarvox.5"));
   EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.60);

@@ -5,6 +5,7 @@
 #include "maintenance/maintenance.h"
 #include "tests/link/sim_serial.h"
 #include "tests/maintenance/panel_recorder.h"
+#include "tests/support/link_reset.h"
 #include "tests/support/sim_process.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ using namespace zarvox::test;
 TEST(BoardInfoSim, ReadsTheSimulatedBoardIntoTheRecordFieldsAndMessages) {
   SimProcess sim({"--owner", "Organ Hall", "--serial-number", "4711", "--finalized", "--scan-type", "51",
                   "--scan-version", "07"});
+  LinkReset reset;
   ASSERT_TRUE(sim.started());
   ASSERT_TRUE(openSimulator(sim));
   PanelRecorder out;
@@ -38,6 +40,4 @@ TEST(BoardInfoSim, ReadsTheSimulatedBoardIntoTheRecordFieldsAndMessages) {
   EXPECT_EQ(out.newUserName, "Organ Hall");
   EXPECT_EQ(out.busyChanges, (std::vector<bool>{true, false}));
   EXPECT_FALSE(m.PanelBusy());
-  CloseFtdiDevice();
-  linkState().FtdiDevice.reset();
 }

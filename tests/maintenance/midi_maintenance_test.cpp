@@ -17,6 +17,9 @@
 #include "tests/maintenance/sim_flash.h"
 #include "tests/shell/scripted_questions.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/module_times.h"
+#include "tests/support/scripted_chooser.h"
 #include "tests/support/sim_process.h"
 
 #include <QFile>
@@ -27,11 +30,6 @@ using namespace zarvox;
 using namespace zarvox::test;
 
 namespace {
-
-class MidiChooser : public DeviceChooser {
-public:
-  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
-};
 
 QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& body, bool executable = true) {
   QFile file(dir.filePath(name));
@@ -57,19 +55,14 @@ protected:
     qputenv("ZARVOX_MIDI_API", "jack");
     m.setQuestions(&questions);
   }
-  void TearDown() override {
-    CloseMidiPorts();
-    linkState().Connected = false;
-    MidiInputPorts().Release();
-    MidiOutputPorts().Release();
-    qunsetenv("ZARVOX_MIDI_API");
-  }
+  void TearDown() override { resetLink(LinkPorts::SerialAndMidi); }
   void connect(const QStringList& simArgs) {
     sim = std::make_unique<SimProcess>(QStringList{"--midi", "--verbose"} + simArgs);
     ASSERT_TRUE(sim->started());
-    MidiChooser chooser;
+    ScriptedChooser chooser;
     ASSERT_TRUE(ConnectDevice(chooser));
     linkState().Connected = true;
+    m.times = moduleTimesFor(simArgs);
   }
   QString simLog() {
     seen += QString::fromLocal8Bit(sim->errorOutput());
@@ -88,7 +81,7 @@ protected:
 TEST_F(MidiMaintenanceTest, RebootComesBackThroughTheReopenedPorts) {
   connect({"--reboot-ms", "2000"});
   EXPECT_TRUE(BtnRebootClick(m));
-  EXPECT_EQ(out.messages.mid(0, 1), QStringList{"Reboot, takes approx. 10 sec."});
+  EXPECT_EQ(out.messages.mid(0, 1), QStringList{"Reboot, takes approx. 5 sec."});
   EXPECT_TRUE(log.has("# Re-Open MIDI Port(s)"));
   EXPECT_TRUE(linkState().MidiOpen);
   EXPECT_TRUE(out.messages.contains("Customer Name: Studio"));
