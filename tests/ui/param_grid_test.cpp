@@ -9,6 +9,7 @@
 #include "link/base/link_state.h"
 #include "link/command_layer.h"
 #include "link/serial/serial_line.h"
+#include "tests/support/link_reset.h"
 #include "tests/ui/main_window_fixture.h"
 
 #include <QCheckBox>
@@ -117,10 +118,7 @@ private slots:
   void cleanup() {
     window.reset();
     log.reset();
-    CloseFtdiDevice();
-    linkState().FtdiDevice.reset();
-    linkState().Connected = false;
-    qunsetenv("ZARVOX_SERIAL_PORTS");
+    resetLink();
     sim.reset();
   }
 
