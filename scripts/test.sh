@@ -22,6 +22,9 @@ if ! pgrep -x jackd >/dev/null && ! pgrep -x jackdbus >/dev/null; then
   rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_sem.* /dev/shm/jack_db-* 2>/dev/null || true
 fi
 export QT_QPA_PLATFORM=offscreen
+# ccache (used when installed) also finds the objects of a clone elsewhere: paths below the
+# source folder are hashed relative to it; debug info then names the first clone's folder.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 
 if [ "$quick" -eq 1 ]; then
   build=${ZARVOX_DEV_BUILD:-build-dev}
