@@ -61,7 +61,7 @@ protected:
   CliRun cli(QStringList args) {
     args.prepend(serial() ? sim->linkPath() : QStringLiteral("Zarvox MIDI 1"));
     args.prepend(serial() ? QStringLiteral("--serial") : QStringLiteral("--midi"));
-    return runCli(args);
+    return runCli(args, 300000);
   }
   QString state() const { return dir.filePath("module.state"); }
   QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }

@@ -15,7 +15,7 @@ struct CliRun {
 
 // Runs zarvox5-cli to its end, stdin on the null device so that no question waits for a
 // terminal; one that runs longer than `timeoutMs` is killed and says "timed out".
-inline CliRun runCli(const QStringList& args, int timeoutMs = 300000) {
+inline CliRun runCli(const QStringList& args, int timeoutMs = 120000) {
   QProcess p;
   p.setStandardInputFile(QProcess::nullDevice());
   p.start(QStringLiteral(ZARVOX_CLI_PATH), args);
