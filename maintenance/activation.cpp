@@ -17,7 +17,6 @@ constexpr int kEepromActivationMs = 1000;
 constexpr int kFirmwareActivationMs = 2000;
 // Over MIDI the module may restart before it answers, so its answer is only listened for.
 constexpr int kMidiActivationAnswerMs = 1000;
-constexpr int kFirmwareRebootMs = 18000;
 
 // "ERR" in the module's answer: the image's sum did not match and nothing was taken over.
 bool refused(Maintenance& m, const QString& reply) {
@@ -71,7 +70,7 @@ bool ActivateUpdate(Maintenance& m, ActivationReport* report) {
     r.firmwareSent = true;
     // A refused activation restarts nothing, but the wait is kept: the module may restart all the same.
     if (!sendFirmwareActivation(m, QStringLiteral("8500=") + QString::number(m.FirmwareChecksum))) r.firmwareRefused = true;
-    r.cameBack = ResyncAfterReboot(m, kFirmwareRebootMs);
+    r.cameBack = ResyncAfterReboot(m, m.times.firmwareRestartMs);
     m.FirmwarePending = false;
   }
   bool result = !r.eepromRefused && !r.firmwareRefused && r.cameBack;

@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kDfuCommandMs = 200;
 constexpr int kCancelMs = 500;
-// The DSP needs this long back in MIDI mode before its ports can be opened.
-constexpr unsigned long kBeforeReopenMs = 2500;
 constexpr double kFirstFirmwareWithoutUpd5 = 5.5;
 
 bool updaterExists() { return QFileInfo(folders().DreamDfuPath).isFile(); }
@@ -77,7 +75,7 @@ bool StartDspUpdate(Maintenance& m) {
     ok = RunExternalAndWait(m, folders().DreamDfuPath, wasMidi);
     if (wasMidi) {
       m.addMessage(QStringLiteral("Re-Open MIDI Port(s)..."));
-      QThread::msleep(kBeforeReopenMs);
+      QThread::msleep(static_cast<unsigned long>(m.times.dspReopenMs));
       ReopenMidiPorts();
     }
   }

@@ -49,9 +49,9 @@ bool SendFinalize(Maintenance& m) {
   bool ok = send(QStringLiteral("WEN=1"), kWriteEnableMs);
   ok = send(QStringLiteral("USR=\"") + cleanOwnerName(m.newUserName) + u'"', kOwnerMs) && ok;
   ok = send(QStringLiteral("WEN=0"), kWriteEnableMs) && ok;
-  WaitMs(200);
+  WaitMs(m.times.finalizeWriteMs);
   ok = send(QStringLiteral("FIN=1"), kFinalizeMs) && ok;
-  WaitMs(500);
+  WaitMs(m.times.finalizeSettleMs);
   m.SetBusy(false);
   return ok;
 }
@@ -91,7 +91,7 @@ bool BtnFinalizeClick(Maintenance& m) {
       ok = false;
     }
   }
-  WaitMs(1000);
+  WaitMs(m.times.beforeBoardReadMs);
   if (!ReadBoardInfo(m)) ok = false;
   m.addMessage(ok ? QStringLiteral("Done.") : QStringLiteral("ERROR: Finalize failed!"));
   m.SetBusy(false);

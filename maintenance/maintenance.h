@@ -12,6 +12,20 @@ namespace zarvox {
 class DeviceChooser;
 class Questions;
 
+// How long the operations give the module, in ms: what the module needs, so a test may
+// shorten them only for a simulator that restarts sooner.
+struct ModuleTimes {
+  int firmwareRestartMs = 18000;  // a firmware activation: the copy to the controller and the restart
+  int rebootMs = 8000;            // the restart after "RST=1"
+  int beforeClosingPortsMs = 1000;  // the module's answer still on its way before its ports go away
+  int portSettleMs = 1000;        // re-opened MIDI ports before the first message reaches the module
+  int dspReopenMs = 2500;         // the DSP's MIDI ports back after the updater ended
+  int reInitSettleMs = 500;       // the reloaded defaults before the board is read
+  int finalizeWriteMs = 200;      // "WEN=0" stored before "FIN=1"
+  int finalizeSettleMs = 500;     // after "FIN=1"
+  int beforeBoardReadMs = 1000;   // after finalize or a preset init, before the board is read
+};
+
 // The update and maintenance state of the running program: the board information, the
 // panel's busy state and fields, and where the operations show their lines. The panel
 // window and the CLI each hand the operations one of these; nothing is kept twice.
@@ -80,6 +94,8 @@ public:
   // The "New User Name" field: what finalize sends as the owner's name.
   QString newUserName = QStringLiteral("Meridane");
   bool finalizedLamp = false;
+  // The waits for the module; the defaults are the module's own times.
+  ModuleTimes times;
   // Uploads read each written block back and send a differing one again (off by default).
   bool verifyUploads = false;
 

@@ -13,12 +13,6 @@ namespace {
 
 constexpr int kReInitCommandMs = 3000;
 constexpr int kResetCommandMs = 200;
-constexpr int kRebootMs = 8000;
-// The module's ports go away shortly after it accepted the restart; closing ours earlier
-// could cut off its answer.
-constexpr int kBeforeClosingPortsMs = 1000;
-// The re-enumerated ports need a moment before the first message reaches the module.
-constexpr int kAfterReopeningPortsMs = 1000;
 constexpr int kVerifyRetries = 5;
 
 }  // namespace
@@ -34,7 +28,7 @@ bool BtnReInitClick(Maintenance& m) {
     SendCmdNoReply(QStringLiteral("RLD=1"), kReInitCommandMs);
   }
   m.addMessage(QStringLiteral("Done."));
-  WaitMs(500);
+  WaitMs(m.times.reInitSettleMs);
   const bool read = BtnRefreshInfoClick(m);
   m.SetBusy(false);
   return read;
@@ -43,7 +37,7 @@ bool BtnReInitClick(Maintenance& m) {
 bool BtnRebootClick(Maintenance& m) {
   const ExpectedModuleRestart restart;
   SendCmdNoReply(QStringLiteral("RST=1"), kResetCommandMs);
-  bool back = ResyncAfterReboot(m, kRebootMs);
+  bool back = ResyncAfterReboot(m, m.times.rebootMs);
   if (back) back = ReadBoardInfo(m);
   LogLine(QStringLiteral("# Done!"));
   return back;
@@ -58,12 +52,14 @@ bool ResyncAfterReboot(Maintenance& m, int rebootMs) {
   const ExpectedModuleRestart restart;
   if (s.MidiOpen) {
     LogLine(QStringLiteral("# Close MIDI Port(s)"));
-    WaitMs(kBeforeClosingPortsMs);
+    // The module's ports go away shortly after it accepted the restart; closing ours
+    // earlier could cut off its answer.
+    WaitMs(m.times.beforeClosingPortsMs);
     CloseMidiPorts();
     WaitMs(rebootMs);
     LogLine(QStringLiteral("# Re-Open MIDI Port(s)"));
     ReopenMidiPorts();
-    WaitMs(kAfterReopeningPortsMs);
+    WaitMs(m.times.portSettleMs);
     if (!VerifyLink(kVerifyRetries)) {
       if (m.CloseLink) m.CloseLink();
       m.addMessage(QStringLiteral("WARNING: Resync failed. MIDI ports closed."));

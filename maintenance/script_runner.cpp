@@ -216,7 +216,7 @@ bool ScriptRunner::activate() {
     m_.addMessage(QStringLiteral("Preset structure has changed, presets are initialized."));
     QString reply;
     if (!SendCmd(QStringLiteral("DFI=1"), kPresetInitMs, reply)) problem(QStringLiteral("DFI=1 answered \"%1\"").arg(reply));
-    WaitMs(1000);
+    WaitMs(m_.times.beforeBoardReadMs);
   }
   return activated;
 }

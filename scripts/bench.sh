@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${ZARVOX_BENCH_BUILD:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DZARVOX_BENCH=ON
 cmake --build "$build" -j"$(nproc)" --target serial_bench midi_bench midi_input_bench get_all_bench window_bench upload_bench panel_bench backup_bench update_bench zarvox5-sim zarvox5-cli
 "$build/bench/serial_bench"
 "$build/bench/midi_bench"

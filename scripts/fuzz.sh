@@ -11,8 +11,7 @@ bash scripts/setup.sh clang libclang-rt-dev
 
 build=${ZARVOX_FUZZ_BUILD:-build-fuzz}
 targets=(sysex_receive serial_link editor_files values_csv)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DZARVOX_FUZZ=ON -DZARVOX_SANITIZE=address,undefined
+cmake --preset fuzz -B "$build"
 cmake --build "$build" -j"${ZARVOX_FUZZ_BUILD_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 
 export QT_QPA_PLATFORM=offscreen

@@ -9,7 +9,7 @@ bash scripts/setup.sh
 build=${ZARVOX_BUILD:-build}
 build_type=()
 [ -f "$build/CMakeCache.txt" ] || build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-cmake -S . -B "$build" -G Ninja "${build_type[@]}"
+cmake -S . -B "$build" -G Ninja "${build_type[@]}" -DZARVOX_SHOTS=ON
 cmake --build "$build" -j"$(nproc)" --target zarvox5-sim zarvox5-shots
 
 scratch=$(mktemp -d)

@@ -9,6 +9,7 @@ packages=(
   qt6-base-private-dev  # a test reads the title bar text the window system makes
   librtmidi-dev jackd2 libjack-jackd2-dev
   googletest libgtest-dev
+  ccache lld  # faster rebuilds and links; the build works without them
   fonts-dejavu-core  # text in the offscreen screenshots
   "$@"
 )

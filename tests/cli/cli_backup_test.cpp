@@ -1,6 +1,7 @@
 // zarvox5-cli's backups and restores against the simulator over both links, checked in the
 // --state file the simulator writes when it stops.
 #include "tests/maintenance/sim_flash.h"
+#include "tests/support/cli_runner.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 
@@ -13,30 +14,6 @@
 using namespace zarvox::test;
 
 namespace {
-
-struct CliRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-// Without a terminal on stdin, so no question waits for one.
-CliRun runCli(const QStringList& args) {
-  QProcess p;
-  p.setStandardInputFile(QProcess::nullDevice());
-  p.start(QStringLiteral(ZARVOX_CLI_PATH), args);
-  CliRun r;
-  if (!p.waitForFinished(300000)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = QStringLiteral("timed out");
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -84,7 +61,7 @@ protected:
   CliRun cli(QStringList args) {
     args.prepend(serial() ? sim->linkPath() : QStringLiteral("Zarvox MIDI 1"));
     args.prepend(serial() ? QStringLiteral("--serial") : QStringLiteral("--midi"));
-    return runCli(args);
+    return runCli(args, 300000);
   }
   QString state() const { return dir.filePath("module.state"); }
   QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }

@@ -1,4 +1,5 @@
 // zarvox5-cli against the simulator: what a user types and what comes back.
+#include "tests/support/cli_runner.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 
@@ -11,28 +12,6 @@
 using namespace zarvox::test;
 
 namespace {
-
-struct CliRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-CliRun runCli(const QStringList& args, int timeoutMs = 60000) {
-  QProcess p;
-  p.start(QStringLiteral(ZARVOX_CLI_PATH), args);
-  CliRun r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = QStringLiteral("timed out");
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
 
 QByteArray readFile(const QString& path) {
   QFile f(path);

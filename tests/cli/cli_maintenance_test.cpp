@@ -1,4 +1,5 @@
 // zarvox5-cli's maintenance commands against the simulator, over the serial link and over MIDI on JACK.
+#include "tests/support/cli_runner.h"
 #include "tests/support/jack_server.h"
 #include "tests/support/sim_process.h"
 
@@ -14,33 +15,6 @@
 #include <signal.h>
 
 using namespace zarvox::test;
-
-namespace {
-
-struct CliResult {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-// Started without a terminal on stdin: no question may wait for one.
-CliResult cli(const QStringList& args) {
-  QProcess p;
-  p.setStandardInputFile(QProcess::nullDevice());
-  p.start(QStringLiteral(ZARVOX_CLI_PATH), args);
-  CliResult r;
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
-}  // namespace
 
 TEST(CliMaintenance, CommandsAnswerAndFailTruthfully) {
   SimProcess sim({"--verbose"});
@@ -68,7 +42,7 @@ TEST(CliMaintenance, CommandsAnswerAndFailTruthfully) {
       {{"reinit", "--name", "x"}, 2, "", "--name belongs to finalize"},
   };
   for (const auto& c : cases) {
-    const CliResult r = cli(serial + c.args);
+    const CliRun r = runCli(serial + c.args);
     const std::string trace = c.args.join(' ').toStdString() + "\nout: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
     EXPECT_EQ(r.exitCode, c.exitCode) << trace;
     EXPECT_TRUE(r.out.contains(c.inOut)) << trace;
@@ -105,7 +79,7 @@ QString simReport(SimProcess& sim, QString& seen) {
 }  // namespace
 
 TEST(CliUpdate, HelpNamesTheKindsAndOptionsWithoutAModule) {
-  const CliResult r = cli({"update", "--help"});
+  const CliRun r = runCli({"update", "--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.out.contains("update KIND FILE [KIND FILE ...] [--updates DIR] [--no-shadow] [--verify] [--activate]"));
   EXPECT_TRUE(r.out.contains("firmware, eeprom, fpga, scan, wavesets, taperings, fir, presets"));
@@ -118,7 +92,7 @@ TEST(CliUpdate, FirmwareAndEepromFromTheUpdatesFolderAreActivatedInTheSameRun) {
   writeBytes(updates, "firmware.bin", 131072, '\x11');
   writeBytes(updates, "eeprom.bin", 4096, '\x22');
 
-  const CliResult r = cli({"--serial", sim.linkPath(), "--updates", updates.path(), "update", "firmware", "firmware.bin",
+  const CliRun r = runCli({"--serial", sim.linkPath(), "--updates", updates.path(), "update", "firmware", "firmware.bin",
                            "eeprom", "eeprom.bin", "--activate"});
 
   const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
@@ -158,7 +132,7 @@ TEST(CliUpdate, BadInputEndsWithAReasonAndAnExitCodeAndNothingIsSentOrActivated)
       {{"update", "eeprom", "eeprom.bin", "--name", "x"}, 2, "--name belongs to finalize"},
   };
   for (const auto& c : refusedBeforeSending) {
-    const CliResult r = cli(serial + c.args);
+    const CliRun r = runCli(serial + c.args);
     const std::string trace = c.args.join(' ').toStdString() + "\nout: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
     EXPECT_EQ(r.exitCode, c.exitCode) << trace;
     EXPECT_TRUE(r.err.contains(c.inErr)) << trace;
@@ -166,17 +140,17 @@ TEST(CliUpdate, BadInputEndsWithAReasonAndAnExitCodeAndNothingIsSentOrActivated)
     const QString before = seen;
     EXPECT_FALSE(simReport(sim, seen).mid(before.size()).contains("RCB=")) << trace;
   }
-  EXPECT_EQ(cli({"--updates", updates.filePath("none"), "--serial", sim.linkPath(), "update", "eeprom", eeprom}).exitCode, 1);
+  EXPECT_EQ(runCli({"--updates", updates.filePath("none"), "--serial", sim.linkPath(), "update", "eeprom", eeprom}).exitCode, 1);
 
   // The second file fails: the first one stays uploaded, nothing is activated.
-  CliResult r = cli(serial + QStringList{"update", "eeprom", "eeprom.bin", "firmware", "short.bin", "--activate"});
+  CliRun r = runCli(serial + QStringList{"update", "eeprom", "eeprom.bin", "firmware", "short.bin", "--activate"});
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   QString fresh = simReport(sim, seen);
   EXPECT_TRUE(fresh.contains("'WFB=953'"));
   EXPECT_FALSE(fresh.contains("'8501="));
 
   // The module refuses the activation: the run fails and says why.
-  r = cli(serial + QStringList{"update", "eeprom", "eeprom.bin", "--activate"});
+  r = runCli(serial + QStringList{"update", "eeprom", "eeprom.bin", "--activate"});
   EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
   EXPECT_TRUE(r.err.contains("ERROR: Zarvox responded ERR")) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("ERROR: Activation failed!")) << r.err.toStdString();
@@ -194,7 +168,7 @@ TEST(CliUpdate, OverMidiTheFirmwareIsActivatedAndTheModuleFoundAgainThroughItsRe
   QTemporaryDir updates;
   writeBytes(updates, "firmware.bin", 131072, '\x33');
 
-  const CliResult r = cli(
+  const CliRun r = runCli(
       {"--log", "--midi", "Zarvox MIDI 1", "--updates", updates.path(), "update", "firmware", "firmware.bin", "--activate"});
 
   const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();

@@ -7,6 +7,7 @@
 #include "tests/editor/editor_test_support.h"
 #include "tests/link/link_fixture.h"
 #include "tests/link/sim_serial.h"
+#include "tests/support/link_reset.h"
 #include "tests/support/sim_process.h"
 
 using namespace zarvox;
@@ -34,12 +35,7 @@ protected:
     ASSERT_TRUE(loadTable(editor.table, lines));
     editor.exchange.installHandler();
   }
-  void TearDown() override {
-    linkState().Connected = false;
-    CloseFtdiDevice();
-    linkState().FtdiDevice.reset();
-    qunsetenv("ZARVOX_SERIAL_PORTS");
-  }
+  void TearDown() override { resetLink(); }
 
   SimProcess sim;
   LogCapture log;

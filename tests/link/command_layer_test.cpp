@@ -4,6 +4,7 @@
 #include "link/midi_port_management.h"
 #include "link/serial/serial_line.h"
 #include "tests/link/link_fixture.h"
+#include "tests/support/scripted_chooser.h"
 
 using namespace zarvox;
 using namespace zarvox::test;
@@ -24,21 +25,6 @@ void actAsModule(MemoryChip& chip, std::function<QByteArray(const QByteArray&)> 
     }
   });
 }
-
-class ScriptedChooser : public DeviceChooser {
-public:
-  explicit ScriptedChooser(DeviceChoice c) : choice(c) {}
-  DeviceChoice chooseDevice(const QList<QStringList>& rows, int selected) override {
-    shownRows = rows;
-    shownSelection = selected;
-    ++asked;
-    return choice;
-  }
-  DeviceChoice choice;
-  QList<QStringList> shownRows;
-  int shownSelection = -2;
-  int asked = 0;
-};
 
 }  // namespace
 

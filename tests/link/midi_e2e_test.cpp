@@ -9,6 +9,8 @@
 #include "link/sysex/sysex_messages.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/scripted_chooser.h"
 #include "tests/support/sim_process.h"
 
 #include <set>
@@ -17,16 +19,6 @@ using namespace zarvox;
 using namespace zarvox::test;
 
 namespace {
-
-class MidiChooser : public DeviceChooser {
-public:
-  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
-};
-
-class SerialChooser : public DeviceChooser {
-public:
-  DeviceChoice chooseDevice(const QList<QStringList>& rows, int) override { return {true, true, int(rows.size()) - 1}; }
-};
 
 QByteArray blockData(int size) {
   return QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), size);
@@ -40,22 +32,14 @@ protected:
     ASSERT_TRUE(jack.started());
     qputenv("ZARVOX_MIDI_API", "jack");
   }
-  void TearDown() override {
-    CloseMidiPorts();
-    CloseFtdiDevice();
-    // libjack must let go of this test's server before it stops.
-    MidiInputPorts().Release();
-    MidiOutputPorts().Release();
-    qunsetenv("ZARVOX_SERIAL_PORTS");
-    qunsetenv("ZARVOX_MIDI_API");
-  }
+  void TearDown() override { resetLink(LinkPorts::SerialAndMidi); }
   bool connectMidi() {
-    MidiChooser chooser;
+    ScriptedChooser chooser;
     return ConnectDevice(chooser);
   }
   bool connectSerial(const SimProcess& sim) {
     qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
-    SerialChooser chooser;
+    ScriptedChooser chooser = ScriptedChooser::lastCable();
     return ConnectDevice(chooser);
   }
   QString query(int param) {

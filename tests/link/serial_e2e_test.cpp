@@ -6,6 +6,7 @@
 #include "link/serial/serial_line.h"
 #include "tests/link/link_fixture.h"
 #include "tests/link/sim_serial.h"
+#include "tests/support/link_reset.h"
 #include "tests/support/sim_process.h"
 
 #include <QElapsedTimer>
@@ -27,11 +28,7 @@ uint16_t sum16(const uint8_t* data, int n) {
 
 class SerialSimTest : public ::testing::Test {
 protected:
-  void TearDown() override {
-    CloseFtdiDevice();
-    linkState().FtdiDevice.reset();
-    qunsetenv("ZARVOX_SERIAL_PORTS");
-  }
+  void TearDown() override { resetLink(); }
   int queryInt(const QString& command) {
     if (!SendLineAwaitPrompt(command, 500)) return -1;
     return linkState().LastSerialReply.toInt();

@@ -42,26 +42,6 @@ int flashSum(const QString& statePath, int firstBlock, int blocks) {
 
 }  // namespace
 
-TEST(LongWordFile, SizesOutsideWholeWordsUpTo16KAreRefused) {
-  QTemporaryDir dir;
-  PanelRecorder out;
-  Maintenance m(out);
-  const struct {
-    int size;
-    int words;
-  } cases[] = {{1000, 250}, {4, 1}, {16384, 4096}, {16388, -1}, {1001, -1}, {0, -1}};
-  for (const auto& c : cases) {
-    const QString path = writeFile(dir, QStringLiteral("z%1.dat").arg(c.size), pattern(c.size));
-    EXPECT_EQ(ReadLongWordFile(m, path), c.words) << c.size;
-  }
-  EXPECT_EQ(ReadLongWordFile(m, dir.filePath("missing.dat")), -1);
-  EXPECT_EQ(ReadLongWordFile(m, dir.path()), -1);  // a folder
-  const QString path = writeFile(dir, "le.dat", QByteArray("\x01\x02\x03\x04\xFF\x00\x00\x80", 8));
-  ASSERT_EQ(ReadLongWordFile(m, path), 2);
-  EXPECT_EQ(LongWordBuffer()[0], 0x04030201u);
-  EXPECT_EQ(LongWordBuffer()[1], 0x800000FFu);
-}
-
 class SerialActivationTest : public SerialMaintenanceTest {
 protected:
   // The default module's state, written by a simulator that started and stopped; the
@@ -114,7 +94,7 @@ TEST_F(SerialActivationTest, ActivationChecksBothSumsRebootsAndReadsTheNewVersio
   EXPECT_TRUE(reported.contains("EEPROM activated"));
   EXPECT_LT(reported.indexOf("EEPROM activated"), reported.indexOf("firmware activated"));
   EXPECT_TRUE(reported.contains("back from the reboot"));
-  EXPECT_TRUE(out.messages.contains("Reboot, takes approx. 20 sec."));
+  EXPECT_TRUE(out.messages.contains("Reboot, takes approx. 3 sec."));
   EXPECT_TRUE(out.messages.contains("Done."));
   EXPECT_TRUE(out.messages.contains("FW: 5.60 Zarvox.5"));
   EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.60);

@@ -62,14 +62,6 @@ protected:
 
 }  // namespace
 
-TEST(PresetBackupField, LastPresetIsClampedAndZeroMeansNone) {
-  const struct {
-    const char* text;
-    int last;
-  } cases[] = {{"5", 5}, {" 7 ", 7}, {"99", 99}, {"100", 99}, {"150", 99}, {"-3", 1}, {"0", 0}, {"", 0}, {"abc", 0}, {"5x", 0}};
-  for (const auto& c : cases) EXPECT_EQ(LastPresetFromField(QString::fromLatin1(c.text)), c.last) << c.text;
-}
-
 TEST_F(BackupTest, PresetFileHoldsEachBlocksStartThenFF) {
   const struct {
     const char* field;

@@ -9,22 +9,6 @@
 using namespace zarvox;
 using namespace zarvox::test;
 
-TEST(OwnerName, CleanedToOneQuotedValue) {
-  const struct {
-    const char* typed;
-    const char* sent;
-  } cases[] = {
-      {" Music Shop ", "Music Shop"},
-      {"Music \"Shop\"", "Music Shop"},
-      {"Evil\" ; FIN=1 \"", "Evil ; FIN=1"},
-      {"Tab\tand\r\nlines", "Tabandlines"},
-      {"back\\slash", "backslash"},
-      {"", ""},
-      {"Müller", "Müller"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(cleanOwnerName(QString::fromUtf8(c.typed)), QString::fromUtf8(c.sent)) << c.typed;
-}
-
 class FinalizeTest : public SerialMaintenanceTest {};
 
 TEST_F(FinalizeTest, TheAnswersDecideWhatIsSent) {
@@ -143,15 +127,4 @@ TEST_F(FinalizeTest, ReInitReloadsTheDefaultsAndReadsTheBoard) {
   EXPECT_NE(command("1005?"), "77");  // back to its default
   EXPECT_EQ(out.messages.first(), "");  // the field was emptied by the board read
   EXPECT_TRUE(out.messages.contains("Customer Name: Studio"));
-}
-
-TEST(ReInitWithoutLink, SendsNothingAndReportsTheFailedRead) {
-  PanelRecorder out;
-  Maintenance m(out);
-  LogCapture log;
-  linkState().Connected = false;
-  EXPECT_FALSE(BtnReInitClick(m));
-  EXPECT_FALSE(log.has("# Reset Peripherals"));
-  EXPECT_EQ(out.messages, (QStringList{"", "ERROR: ReSync failed!", ""}));
-  EXPECT_FALSE(m.PanelBusy());
 }

@@ -9,6 +9,8 @@
 #include "tests/link/sim_serial.h"
 #include "tests/maintenance/panel_recorder.h"
 #include "tests/shell/scripted_questions.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/module_times.h"
 #include "tests/support/sim_process.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,8 @@
 namespace zarvox::test {
 
 // A verbose simulator on the serial link, connected, with a maintenance record that
-// answers from a script and records its lines; `simLog()` is what the module reported.
+// answers from a script, records its lines and waits only as long as the simulator needs;
+// `simLog()` is what the module reported.
 class SerialMaintenanceTest : public ::testing::Test {
 protected:
   void start(QStringList args) {
@@ -26,17 +29,12 @@ protected:
     ASSERT_TRUE(openSimulator(*sim));
     linkState().Connected = true;
     m.setQuestions(&questions);
+    m.times = moduleTimesFor(args);
   }
-  void TearDown() override {
-    CloseFtdiDevice();
-    linkState().FtdiDevice.reset();
-    linkState().Connected = false;
-    qunsetenv("ZARVOX_SERIAL_PORTS");
-  }
-  // Everything the simulator reported so far.
+  void TearDown() override { resetLink(); }
+  // Everything the simulator reported so far: it reports a command before it answers it.
   QString simLog() {
-    WaitMs(100);
-    seen += QString::fromLocal8Bit(sim->errorOutput());
+    seen += QString::fromLocal8Bit(sim->settledErrorOutput());
     return seen;
   }
   QString command(const QString& text) {

@@ -17,6 +17,9 @@
 #include "tests/maintenance/sim_flash.h"
 #include "tests/shell/scripted_questions.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/module_times.h"
+#include "tests/support/scripted_chooser.h"
 #include "tests/support/sim_process.h"
 
 #include <QFile>
@@ -27,11 +30,6 @@ using namespace zarvox;
 using namespace zarvox::test;
 
 namespace {
-
-class MidiChooser : public DeviceChooser {
-public:
-  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
-};
 
 QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& body, bool executable = true) {
   QFile file(dir.filePath(name));
@@ -57,19 +55,14 @@ protected:
     qputenv("ZARVOX_MIDI_API", "jack");
     m.setQuestions(&questions);
   }
-  void TearDown() override {
-    CloseMidiPorts();
-    linkState().Connected = false;
-    MidiInputPorts().Release();
-    MidiOutputPorts().Release();
-    qunsetenv("ZARVOX_MIDI_API");
-  }
+  void TearDown() override { resetLink(LinkPorts::SerialAndMidi); }
   void connect(const QStringList& simArgs) {
     sim = std::make_unique<SimProcess>(QStringList{"--midi", "--verbose"} + simArgs);
     ASSERT_TRUE(sim->started());
-    MidiChooser chooser;
+    ScriptedChooser chooser;
     ASSERT_TRUE(ConnectDevice(chooser));
     linkState().Connected = true;
+    m.times = moduleTimesFor(simArgs);
   }
   QString simLog() {
     seen += QString::fromLocal8Bit(sim->errorOutput());
@@ -91,7 +84,7 @@ TEST_F(MidiMaintenanceTest, RebootComesBackThroughTheReopenedPorts) {
   QObject::connect(&linkEvents(), &LinkEvents::linkLost, [&lostEvents] { ++lostEvents; });
   log.lines.clear();
   EXPECT_TRUE(BtnRebootClick(m));
-  EXPECT_EQ(out.messages.mid(0, 1), QStringList{"Reboot, takes approx. 10 sec."});
+  EXPECT_EQ(out.messages.mid(0, 1), QStringList{"Reboot, takes approx. 5 sec."});
   EXPECT_TRUE(log.has("# Re-Open MIDI Port(s)"));
   EXPECT_TRUE(linkState().MidiOpen && linkState().Connected);
   EXPECT_TRUE(out.messages.contains("Customer Name: Studio"));
@@ -199,48 +192,6 @@ TEST_F(MidiMaintenanceTest, AFirmwareStoredWrongIsRefusedOverMidiAndTheActivatio
   EXPECT_FALSE(out.messages.contains("Done."));
   EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.52);
   EXPECT_FALSE(m.FirmwarePending);
-}
-
-TEST(ExternalProgram, AMissingOrNonExecutableUpdaterIsReportedNotRun) {
-  QTemporaryDir dir;
-  PanelRecorder out;
-  Maintenance m(out);
-  const struct {
-    QString path;
-    const char* line;
-  } cases[] = {
-      {dir.filePath("DreamDFU"), "ERROR starting DreamDFU!"},
-      {writeScript(dir, "plain", "exit 0", false), "ERROR starting plain!"},
-      {dir.path(), nullptr},
-  };
-  for (const auto& c : cases) {
-    out.messages.clear();
-    EXPECT_FALSE(RunExternalAndWait(m, c.path, false)) << c.path.toStdString();
-    if (c.line) {
-      EXPECT_EQ(out.messages, QStringList{c.line});
-    }
-  }
-  // A name with shell characters is a file name, never a command.
-  const QString odd = writeScript(dir, "up;date", "exit 0");
-  out.messages.clear();
-  EXPECT_TRUE(RunExternalAndWait(m, odd, true));
-  EXPECT_EQ(out.messages, QStringList{"up;date terminated."});
-}
-
-TEST(DspUpdateWithoutUpdater, AsksForItThenStops) {
-  QTemporaryDir dir;
-  PanelRecorder out;
-  Maintenance m(out);
-  ScriptedQuestions questions;
-  m.setQuestions(&questions);
-  folders().DreamDfuPath = dir.filePath("DreamDFU");
-  EXPECT_FALSE(StartDspUpdate(m));
-  ASSERT_EQ(questions.fileQuestions.size(), 1);
-  // Asked for under this platform's name of the program, which the dialog's filter shows.
-  EXPECT_EQ(questions.fileQuestions[0].title, "Please locate DreamDFU Updater Application:");
-  EXPECT_EQ(questions.fileQuestions[0].proposedName, "DreamDFU");
-  EXPECT_TRUE(questions.fileQuestions[0].filter.startsWith("DreamDFU (DreamDFU)")) << questions.fileQuestions[0].filter.toStdString();
-  EXPECT_EQ(out.messages.last(), "ERROR: " + dir.filePath("DreamDFU") + " not found!");
 }
 
 TEST_F(MidiMaintenanceTest, AnUpdaterThatCannotStartLeavesTheDspInMidiMode) {

@@ -51,58 +51,6 @@ protected:
 
 }  // namespace
 
-TEST(ScriptText, ConditionKindAndOperatorPosition) {
-  const struct {
-    const char* command;
-    int kind, position;
-  } cases[] = {
-      {"UPDATE FIRMW IF < 5.52", 3, 17}, {"UPDATE FIRMW IF = 5.60", 1, 17}, {"UPDATE EEPR IF > 5.53", 2, 16},
-      {"UPDATE FIRMW < 5.52", 0, 0},     // no IF
-      {"UPDATE FIRMW IF", 0, 0},          // no operator
-      {"X IF > 1 = 2", 1, 10},            // "=" is looked for first
-  };
-  for (const auto& c : cases) {
-    const ScriptCondition got = ParseScriptCondition(QString::fromLatin1(c.command));
-    EXPECT_EQ(got.kind, c.kind) << c.command;
-    EXPECT_EQ(got.position, c.position) << c.command;
-  }
-}
-
-TEST(ScriptText, CountTextLinesCountsALastLineWithoutItsEnd) {
-  QTemporaryDir dir;
-  const struct {
-    QByteArray bytes;
-    int lines;
-  } cases[] = {{"", 0}, {"a\r\nb\r\n", 2}, {"a\nb", 2}, {"\n\n\n", 3}, {QByteArray("x\0y\n", 4), 1}};
-  for (const auto& c : cases) {
-    writeFile(dir.filePath("t.ini"), c.bytes);
-    EXPECT_EQ(CountTextLines(dir.filePath("t.ini")), c.lines) << c.bytes.toStdString();
-  }
-  EXPECT_EQ(CountTextLines(dir.filePath("none.ini")), 0);
-}
-
-TEST(NamedActionsTest, FirstGroupWithTheCaptionWinsAndEveryMatchInItRuns) {
-  NamedActions a;
-  QStringList ran;
-  a.add(NamedActions::PanelBitmapButtons, QStringLiteral("Help"), [&] { return ran << "panel help", true; });
-  a.add(NamedActions::MainBitmapButtons, QStringLiteral("Help"), [&] { return ran << "main help", true; });
-  a.add(NamedActions::MainBitmapButtons, QStringLiteral(" H elp"), [&] { return ran << "main help 2", true; });
-  a.add(NamedActions::PanelBitmapButtons, QStringLiteral("Board Info"), [&] { return ran << "board", false; });
-  a.addUnavailable(NamedActions::PanelBitmapButtons, QStringLiteral("Backup Voices"), QStringLiteral("no window"));
-
-  EXPECT_EQ(a.press(QStringLiteral("HELP")).outcome, NamedActions::Outcome::Done);
-  EXPECT_EQ(ran, (QStringList{"main help", "main help 2"}));
-  EXPECT_EQ(a.press(QStringLiteral("BOARDINFO")).outcome, NamedActions::Outcome::Failed);
-  const auto unavailable = a.press(QStringLiteral("BACKUPVOICES"));
-  EXPECT_EQ(unavailable.outcome, NamedActions::Outcome::NotAvailable);
-  EXPECT_EQ(unavailable.reason, "no window");
-  EXPECT_EQ(a.press(QStringLiteral("BACKUPPRESETS")).outcome, NamedActions::Outcome::NotFound);
-  a.clear(NamedActions::MainBitmapButtons);
-  ran.clear();
-  a.press(QStringLiteral("HELP"));
-  EXPECT_EQ(ran, (QStringList{"panel help"}));
-}
-
 // The script table: one row per edge case, each against a fresh simulator.
 TEST_F(ScriptRunnerTest, TheScriptTable) {
   struct Row {

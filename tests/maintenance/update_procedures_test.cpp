@@ -256,7 +256,7 @@ TEST_F(UpdateProcedureTest, FirmwareAndEepromUploadedThenActivatedComeBackWithTh
   EXPECT_LT(reported.indexOf("EEPROM activated"), reported.indexOf("firmware activated"));
   EXPECT_GT(reported.indexOf("back from the reboot"), reported.indexOf("firmware activated"));
   EXPECT_EQ(out.messages.mid(0, 4), (QStringList{"Activate new EEPROM content", "Activate new Firmware and Reboot",
-                                                 "Reboot, takes approx. 20 sec.", "Done."}));
+                                                 "Reboot, takes approx. 3 sec.", "Done."}));
   EXPECT_TRUE(out.messages.contains("FW: 5.60 Zarvox.5"));
   EXPECT_DOUBLE_EQ(m.BoardInfo.FirmwareVersion, 5.60);
   EXPECT_FALSE(m.anyPending());
@@ -279,7 +279,7 @@ TEST_F(UpdateProcedureTest, AFirmwareStoredWrongIsRefusedAtActivationAndTheActiv
 }
 
 TEST_F(UpdateProcedureTest, AModuleStillAwayAfterTheRebootWaitIsAFailedActivation) {
-  // The module takes longer than the 18 s the activation waits for it.
+  // The module takes longer than the activation waits for it.
   start({"--reboot-ms", "60000"});
   ASSERT_TRUE(UpdateFirmware(m, file("firmware.bin", 131072, 40)));
   out.messages.clear();

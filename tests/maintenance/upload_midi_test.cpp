@@ -10,6 +10,8 @@
 #include "tests/maintenance/panel_recorder.h"
 #include "tests/maintenance/sim_flash.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/scripted_chooser.h"
 #include "tests/support/sim_process.h"
 
 #include <QRegularExpression>
@@ -21,21 +23,13 @@ using namespace zarvox::test;
 
 namespace {
 
-class MidiChooser : public DeviceChooser {
-public:
-  DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
-};
-
 class MidiUploadTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(jack.started());
     qputenv("ZARVOX_MIDI_API", "jack");
   }
-  void TearDown() override {
-    closeLink();
-    qunsetenv("ZARVOX_MIDI_API");
-  }
+  void TearDown() override { resetLink(LinkPorts::SerialAndMidi); }
   void closeLink() {
     CloseMidiPorts();
     // libjack must let go of this test's server before it stops.
@@ -44,7 +38,7 @@ protected:
   }
   bool startSim(const QStringList& options) {
     sim = std::make_unique<SimProcess>(QStringList{"--midi", "--state", dir.filePath("state.bin")} + options);
-    MidiChooser chooser;
+    ScriptedChooser chooser;
     return sim->started() && ConnectDevice(chooser);
   }
   QString file(const QByteArray& data) {

@@ -8,6 +8,7 @@
 #include "tests/link/sim_serial.h"
 #include "tests/maintenance/panel_recorder.h"
 #include "tests/maintenance/sim_flash.h"
+#include "tests/support/link_reset.h"
 #include "tests/support/sim_process.h"
 
 #include <QTemporaryDir>
@@ -23,11 +24,7 @@ constexpr int kFirmwareBlock = 992;
 
 class SerialUploadTest : public ::testing::Test {
 protected:
-  void TearDown() override {
-    CloseFtdiDevice();
-    linkState().FtdiDevice.reset();
-    qunsetenv("ZARVOX_SERIAL_PORTS");
-  }
+  void TearDown() override { resetLink(); }
   // A simulator keeping its memory in a state file, and the link to it open.
   bool startSim(const QStringList& faults) {
     sim = std::make_unique<SimProcess>(QStringList{"--state", dir.filePath("state.bin")} + faults);

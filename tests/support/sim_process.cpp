@@ -63,6 +63,19 @@ int SimProcess::waitForExit(int timeoutMs) {
 
 QByteArray SimProcess::errorOutput() { return std::exchange(errors_, {}) + process_.readAllStandardError(); }
 
+QByteArray SimProcess::settledErrorOutput(int quietMs, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  process_.setReadChannel(QProcess::StandardError);
+  for (;;) {
+    const QByteArray more = process_.readAllStandardError();
+    errors_ += more;
+    if (deadline.hasExpired() || process_.state() != QProcess::Running) break;
+    if (more.isEmpty() && !process_.waitForReadyRead(int(std::min<qint64>(quietMs, deadline.remainingTime())))) break;
+  }
+  process_.setReadChannel(QProcess::StandardOutput);
+  return errorOutput();
+}
+
 bool SimProcess::waitForErrorOutput(const QByteArray& text, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
   process_.setReadChannel(QProcess::StandardError);

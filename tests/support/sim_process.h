@@ -31,6 +31,9 @@ public:
   QString tempPath(const QString& name) const { return dir_.filePath(name); }
   // Its stderr since the last call.
   QByteArray errorOutput();
+  // Its stderr since the last call, read until it has been quiet for `quietMs` (at most
+  // `timeoutMs`): what it reported about everything it answered so far.
+  QByteArray settledErrorOutput(int quietMs = 20, int timeoutMs = 3000);
   // Waits until its stderr since the last errorOutput() holds `text`.
   bool waitForErrorOutput(const QByteArray& text, int timeoutMs = 10000);
   // Waits for a stdout line that starts with `prefix` (e.g. "midi: " once the MIDI ports

@@ -12,6 +12,7 @@
 #include "link/serial/serial_line.h"
 #include "link/ui/deviceselect.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/link_reset.h"
 #include "tests/ui/main_window_fixture.h"
 
 #include <QAbstractButton>
@@ -44,14 +45,6 @@ void checkButtons(const MainWindow& w, ButtonStates s) {
   QCOMPARE(w.getAllButton->isEnabled(), s.getAll);
   QCOMPARE(w.getGroupButton->isEnabled(), s.getGroup);
   QCOMPARE(w.setGroupButton->isEnabled(), s.setGroup);
-}
-
-void resetLink() {
-  CloseMidiPorts();
-  CloseFtdiDevice();
-  linkState().FtdiDevice.reset();
-  linkState().Connected = false;
-  qunsetenv("ZARVOX_SERIAL_PORTS");
 }
 
 // How many pixels of a grid cell are this colour as the screen shows it now (what was last

@@ -10,6 +10,7 @@
 #include "link/command_layer.h"
 #include "link/reply_parse.h"
 #include "link/serial/serial_line.h"
+#include "tests/support/link_reset.h"
 #include "tests/ui/main_window_fixture.h"
 
 #include <QApplication>
@@ -130,10 +131,7 @@ private slots:
   void cleanup() {
     window.reset();
     log.reset();
-    CloseFtdiDevice();
-    linkState().FtdiDevice.reset();
-    linkState().Connected = false;
-    qunsetenv("ZARVOX_SERIAL_PORTS");
+    resetLink();
     sim.reset();
   }
 

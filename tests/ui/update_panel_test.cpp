@@ -22,7 +22,10 @@
 #include "tests/link/sim_serial.h"
 #include "tests/shell/scripted_questions.h"
 #include "tests/shell/temp_settings.h"
+#include "tests/support/connected_panel.h"
 #include "tests/support/jack_server.h"
+#include "tests/support/link_reset.h"
+#include "tests/support/module_times.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/main_window_fixture.h"
 #include "editor/ui/cell_editors.h"
@@ -55,14 +58,6 @@ using namespace zarvox::test;
 
 namespace {
 
-void resetLink() {
-  CloseFtdiDevice();
-  linkState().FtdiDevice.reset();
-  linkState().Connected = false;
-  linkState().MidiOpen = false;
-  qunsetenv("ZARVOX_SERIAL_PORTS");
-}
-
 QRgb textColour(const QWidget* w, QPalette::ColorRole role) { return w->palette().color(QPalette::Active, role).rgb() & 0xFFFFFF; }
 
 // Which controls can be used, in the order of the state table's columns.
@@ -89,65 +84,12 @@ void checkUsable(const UpdatePanel& p, Usable u) {
   QCOMPARE(p.saveEepromButton->isEnabled(), u.saveEeprom);
 }
 
-// What a --verbose simulator reports, line by line ("'1005=42' -> >", "upload block
-// received, sum 1234"). Each call asks the module something known and waits until its
-// report has come, so nothing is still on the way.
-class SimActivity {
-public:
-  explicit SimActivity(const QStringList& extraArgs = {}) : sim_(QStringList{"--verbose"} + extraArgs) {}
-  SimProcess& process() { return sim_; }
-
-  QStringList sinceLastCall() {
-    QString reply;
-    SendCmd("1511?", 1000, reply);
-    QDeadlineTimer deadline(5000);
-    for (;;) {
-      seen_ += QString::fromLocal8Bit(sim_.errorOutput());
-      QStringList lines;
-      qsizetype at = consumed_;
-      for (qsizetype end; (end = seen_.indexOf(u'\n', at)) >= 0; at = end + 1) {
-        const QString line = seen_.mid(at, end - at).remove(QStringLiteral("zarvox5-sim: "));
-        if (line.startsWith("'1511?' ->")) {
-          consumed_ = end + 1;
-          return lines;
-        }
-        lines << line;
-      }
-      if (deadline.hasExpired()) return lines << "(no report of the closing query)";
-      QTest::qWait(5);
-    }
-  }
-
-  // The module command lines among the reports, without the link checks of a script's start
-  // (an empty line for the prompt, "254?").
-  static QStringList commands(const QStringList& lines) {
-    static const QRegularExpression command("^'([^']*)' ->");
-    QStringList out;
-    for (const QString& line : lines) {
-      const auto match = command.match(line);
-      if (match.hasMatch() && !match.captured(1).isEmpty() && match.captured(1) != "254?") out << match.captured(1);
-    }
-    return out;
-  }
-
-private:
-  SimProcess sim_;
-  QString seen_;
-  qsizetype consumed_ = 0;
-};
-
 // Takes the ports of the one module found; ends with the ports given back, before the
 // JACK server of the test goes (libjack fails closing a client of a server that is gone).
 class MidiLink : public DeviceChooser {
 public:
   MidiLink() { qputenv("ZARVOX_MIDI_API", "jack"); }
-  ~MidiLink() override {
-    CloseMidiPorts();
-    linkState().Connected = false;
-    MidiInputPorts().Release();
-    MidiOutputPorts().Release();
-    qunsetenv("ZARVOX_MIDI_API");
-  }
+  ~MidiLink() override { resetLink(LinkPorts::SerialAndMidi); }
   DeviceChoice chooseDevice(const QList<QStringList>&, int) override { return {true, false, -1}; }
 };
 
@@ -629,6 +571,7 @@ private slots:
     linkState().Connected = true;
     ScriptedQuestions questions;
     Maintenance m;
+    m.times = moduleTimesFor({});  // the simulator restarts in its default time
     UpdatePanel panel(m, &questions);
     panel.show();
     QTRY_VERIFY(panel.updateMenu->isEnabled());
@@ -834,13 +777,12 @@ private slots:
     QTemporaryDir dir;
     const QString script = dir.filePath("setup.ini");
     writeFile(script, "/ two values\r\n1005=42\r\nx\r\n1006=17\r\n");
-    SimActivity sim;
-    QVERIFY(sim.process().started());
-    QVERIFY(openSimulator(sim.process()));
-    linkState().Connected = true;
-    ScriptedQuestions questions;
-    Maintenance m;
-    UpdatePanel panel(m, &questions);
+    ConnectedPanel connected;
+    QVERIFY(connected.ready());
+    SimActivity& sim = connected.sim;
+    ScriptedQuestions& questions = connected.questions;
+    Maintenance& m = connected.m;
+    UpdatePanel& panel = connected.panel;
     panel.show();
     QTRY_VERIFY(panel.executeScriptButton->isEnabled());
     sim.sinceLastCall();
@@ -1151,13 +1093,12 @@ private slots:
     TempSettings store;
     QTemporaryDir dir;
     const QString path = dir.filePath("presets.dat");
-    SimActivity sim;
-    QVERIFY(sim.process().started());
-    QVERIFY(openSimulator(sim.process()));
-    linkState().Connected = true;
-    ScriptedQuestions questions;
-    Maintenance m;
-    UpdatePanel panel(m, &questions);
+    ConnectedPanel connected;
+    QVERIFY(connected.ready());
+    SimActivity& sim = connected.sim;
+    ScriptedQuestions& questions = connected.questions;
+    Maintenance& m = connected.m;
+    UpdatePanel& panel = connected.panel;
     panel.show();
     QTRY_VERIFY(panel.backupPresetsButton->isEnabled());
     panel.lastPresetField->setText("5");
@@ -1190,13 +1131,12 @@ private slots:
   void presetCountMissingOrZeroShowsTheBoxAndReadsNothing() {
     QFETCH(QString, count);
     TempSettings store;
-    SimActivity sim;
-    QVERIFY(sim.process().started());
-    QVERIFY(openSimulator(sim.process()));
-    linkState().Connected = true;
-    ScriptedQuestions questions;
-    Maintenance m;
-    UpdatePanel panel(m, &questions);
+    ConnectedPanel connected;
+    QVERIFY(connected.ready());
+    SimActivity& sim = connected.sim;
+    ScriptedQuestions& questions = connected.questions;
+    Maintenance& m = connected.m;
+    UpdatePanel& panel = connected.panel;
     panel.show();
     QTRY_VERIFY(panel.backupPresetsButton->isEnabled());
     panel.lastPresetField->setText(count);
@@ -1225,13 +1165,12 @@ private slots:
     QTemporaryDir dir;
     const QString script = dir.filePath("one.ini");
     writeFile(script, "1005=42\r\n");
-    SimActivity sim;
-    QVERIFY(sim.process().started());
-    QVERIFY(openSimulator(sim.process()));
-    linkState().Connected = true;
-    ScriptedQuestions questions;
-    Maintenance m;
-    UpdatePanel panel(m, &questions);
+    ConnectedPanel connected;
+    QVERIFY(connected.ready());
+    SimActivity& sim = connected.sim;
+    ScriptedQuestions& questions = connected.questions;
+    Maintenance& m = connected.m;
+    UpdatePanel& panel = connected.panel;
     panel.lastPresetField->setText("1");
     panel.show();
     QTRY_VERIFY(panel.executeScriptButton->isEnabled());
@@ -1261,15 +1200,14 @@ private slots:
     QTemporaryDir dir;
     const QString firmware = dir.filePath("firmware.bin");
     writeFile(firmware, QByteArray(131072, '\x3C'));
-    SimActivity sim;
-    QVERIFY(sim.process().started());
-    QVERIFY(openSimulator(sim.process()));
-    linkState().Connected = true;
-    ScriptedQuestions questions;
+    ConnectedPanel connected;
+    QVERIFY(connected.ready());
+    SimActivity& sim = connected.sim;
+    ScriptedQuestions& questions = connected.questions;
     questions.paths << firmware;
     questions.answers = {Answer::No};
-    Maintenance m;
-    UpdatePanel panel(m, &questions);
+    Maintenance& m = connected.m;
+    UpdatePanel& panel = connected.panel;
     panel.show();
     QTRY_VERIFY(panel.updateMenu->isEnabled());
     QVERIFY(!panel.cancelOperationButton->isVisible());

@@ -14,6 +14,7 @@
 #include "tests/maintenance/panel_recorder.h"
 #include "tests/shell/scripted_questions.h"
 #include "tests/shell/temp_settings.h"
+#include "tests/support/link_reset.h"
 #include "tests/ui/main_window_fixture.h"
 
 #include <QFile>
@@ -96,10 +97,7 @@ private slots:
   void cleanup() {
     window.reset();
     log.reset();
-    CloseFtdiDevice();
-    linkState().FtdiDevice.reset();
-    linkState().Connected = false;
-    qunsetenv("ZARVOX_SERIAL_PORTS");
+    resetLink();
     sim.reset();
   }
 

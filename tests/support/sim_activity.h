@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/command_layer.h"
+#include "tests/support/sim_process.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QtTest>
+
+namespace zarvox::test {
+
+// What a --verbose simulator reports, line by line ("'1005=42' -> >", "upload block
+// received, sum 1234"). Each call asks the module something known and waits until its
+// report has come, so nothing is still on the way.
+class SimActivity {
+public:
+  explicit SimActivity(const QStringList& extraArgs = {}) : sim_(QStringList{"--verbose"} + extraArgs) {}
+  SimProcess& process() { return sim_; }
+
+  QStringList sinceLastCall() {
+    QString reply;
+    SendCmd("1511?", 1000, reply);
+    QDeadlineTimer deadline(5000);
+    for (;;) {
+      seen_ += QString::fromLocal8Bit(sim_.errorOutput());
+      QStringList lines;
+      qsizetype at = consumed_;
+      for (qsizetype end; (end = seen_.indexOf(u'\n', at)) >= 0; at = end + 1) {
+        const QString line = seen_.mid(at, end - at).remove(QStringLiteral("zarvox5-sim: "));
+        if (line.startsWith("'1511?' ->")) {
+          consumed_ = end + 1;
+          return lines;
+        }
+        lines << line;
+      }
+      if (deadline.hasExpired()) return lines << "(no report of the closing query)";
+      QTest::qWait(5);
+    }
+  }
+
+  // The module command lines among the reports, without the link checks of a script's start
+  // (an empty line for the prompt, "254?").
+  static QStringList commands(const QStringList& lines) {
+    static const QRegularExpression command("^'([^']*)' ->");
+    QStringList out;
+    for (const QString& line : lines) {
+      const auto match = command.match(line);
+      if (match.hasMatch() && !match.captured(1).isEmpty() && match.captured(1) != "254?") out << match.captured(1);
+    }
+    return out;
+  }
+
+private:
+  SimProcess sim_;
+  QString seen_;
+  qsizetype consumed_ = 0;
+};
+
+}  // namespace zarvox::test
