@@ -41,6 +41,12 @@ bool sizeOk(Maintenance& m, const QString& path, qint64 minimum, qint64 maximum)
   const qint64 size = FileSizeOrZero(path);
   if (size >= minimum && size <= maximum && size > 0) return true;
   m.addMessage(QStringLiteral("ERROR: File not found or size does not match!"));
+  // The message field keeps the module's words; the log says which file and why.
+  const QFileInfo info(path);
+  if (!info.isFile())
+    LogLine(QStringLiteral("### ERROR: %1: no such file").arg(info.absoluteFilePath()));
+  else
+    LogLine(QStringLiteral("### ERROR: %1: %2 bytes, %3 to %4 expected").arg(info.absoluteFilePath()).arg(size).arg(minimum).arg(maximum));
   return false;
 }
 bool sizeIs(Maintenance& m, const QString& path, qint64 size) { return sizeOk(m, path, size, size); }

@@ -58,7 +58,7 @@ TEST(CliMaintenance, CommandsAnswerAndFailTruthfully) {
       {{"finalize", "--name", " Music Shop "}, 0, "Customer Name: Music Shop", "-> No (option)"},
       {{"sd-update", "2"}, 1, "", "-> Cancel (no terminal"},
       {{"--yes", "sd-update", "2"}, 0, "Done.", ""},
-      {{"sd-update", "7"}, 2, "", "sd-update takes a line from 1 to 6"},
+      {{"sd-update", "7"}, 2, "", "LINE must be a number from 1 to 6, not \"7\""},
       {{"send-zudiriza", big.fileName()}, 1, "", "ERROR: File size 16388"},
       {{"reinit"}, 0, "ReInit Zarvox.5 to Board Defaults...", ""},
       {{"activate"}, 1, "Done.", "nothing was pending in this run"},
@@ -115,8 +115,8 @@ TEST(CliUpdate, FirmwareAndEepromFromTheUpdatesFolderAreActivatedInTheSameRun) {
   writeBytes(updates, "firmware.bin", 131072, '\x11');
   writeBytes(updates, "eeprom.bin", 4096, '\x22');
 
-  const CliResult r = cli({"--serial", sim.linkPath(), "--updates", updates.path(), "update", "firmware", "firmware.bin",
-                           "eeprom", "eeprom.bin", "--activate"});
+  const CliResult r = cli({"--serial", sim.linkPath(), "--updates", updates.path(), "--progress", "update", "firmware",
+                           "firmware.bin", "eeprom", "eeprom.bin", "--activate"});
 
   const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
   EXPECT_EQ(r.exitCode, 0) << trace;
@@ -146,8 +146,8 @@ TEST(CliUpdate, BadInputEndsWithAReasonAndAnExitCodeAndNothingIsSentOrActivated)
     int exitCode;
     const char* inErr;
   } refusedBeforeSending[] = {
-      {{"update", "firmware", "missing.bin"}, 1, "ERROR: File not found or size does not match!"},
-      {{"update", "firmware", updates.path()}, 1, "ERROR: File not found or size does not match!"},
+      {{"update", "firmware", "missing.bin"}, 1, "no file missing.bin: looked for "},
+      {{"update", "firmware", updates.path()}, 1, "no file "},
       {{"update", "firmware", "short.bin"}, 1, "firmware update failed; nothing activated"},
       {{"update", "wavesets", "short.bin"}, 1, "ERROR: File not found or size does not match!"},
       {{"update", "firmware"}, 2, "update takes pairs of KIND FILE"},

@@ -6,6 +6,10 @@ set -euo pipefail
 build=$1
 cmake=${2:-cmake}
 prefix=$(mktemp -d)
+# A new user: a home of its own, so the user folder is the one of a first run.
+export HOME="$prefix/home"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
+mkdir -p "$HOME"
 sim=""
 cleanup() {
   [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
@@ -44,4 +48,22 @@ QT_QPA_PLATFORM=offscreen timeout 5 "$prefix/bin/zarvox5-configurator" >"$prefix
 rc=$?
 set -e
 [ $rc -eq 124 ] || { cat "$prefix/gui.txt"; fail "zarvox5-configurator ended with $rc before it was stopped"; }
-echo "installed programs ran from $prefix: --help, get-all ($rows rows), configurator"
+
+# The user's files: nothing is made at start; update files are found in the current
+# folder, then in the user folder's updates/, and a missing one names where it was looked for.
+user="$HOME/Documents/Zarvox5"
+[ ! -e "$user" ] || fail "$user made at start"
+for p in bin/updates bin/user bin/scripts; do [ ! -e "$prefix/$p" ] || fail "$p made beside the program"; done
+work="$prefix/work"
+mkdir -p "$work" "$user/updates"
+printf 'abc' >"$user/updates/fir_coe.dat"
+out=$(cd "$work" && "$prefix/bin/zarvox5-cli" --serial "$link" update fir missing.dat 2>&1) && fail "update of a missing file succeeded"
+[ "$out" = "zarvox5-cli: no file missing.dat: looked for $work/missing.dat and $user/updates/missing.dat" ] || fail "missing file: $out"
+out=$(cd "$work" && "$prefix/bin/zarvox5-cli" --serial "$link" --log update fir fir_coe.dat 2>&1) && fail "a 3-byte FIR file was taken"
+grep -qF "### ERROR: $user/updates/fir_coe.dat: 3 bytes" <<<"$out" || fail "the updates folder's file was not the one tried: $out"
+printf 'abcd' >"$work/fir_coe.dat"
+out=$(cd "$work" && "$prefix/bin/zarvox5-cli" --serial "$link" --log update fir fir_coe.dat 2>&1) && fail "a 4-byte FIR file was taken"
+grep -qF "### ERROR: $work/fir_coe.dat: 4 bytes" <<<"$out" || fail "the current folder's file was not the one tried: $out"
+(cd "$work" && "$prefix/bin/zarvox5-cli" -q --serial "$link" backup-voices -o voices.ini) || fail "backup-voices exits $?"
+[ -s "$work/voices.ini" ] || fail "-o voices.ini is not in the current folder"
+echo "installed programs ran from $prefix: --help, get-all ($rows rows), configurator, user folder $user"
