@@ -9,6 +9,7 @@ packages=(
   librtmidi-dev jackd2 libjack-jackd2-dev
   googletest libgtest-dev
   fonts-dejavu-core  # text in the offscreen screenshots
+  libqt6svg6  # draws the window icon from its SVG
   "$@"
 )
 

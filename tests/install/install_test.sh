@@ -23,12 +23,30 @@ for f in bin/zarvox5-configurator bin/zarvox5-cli bin/zarvox5-sim \
          share/zarvox5/Zarvox5_EditArrDesc.zarvox share/zarvox5/Zarvox5_AnalogAssign.zarvox \
          share/zarvox5/Zarvox5_ButtonAssign.zarvox share/zarvox5/Zarvox5_DropDowns.zarvox \
          share/zarvox5/help_editor.txt share/applications/zarvox5-configurator.desktop \
-         share/icons/hicolor/scalable/apps/zarvox5-configurator.svg lib/udev/rules.d/70-zarvox5-ftdi.rules; do
+         share/icons/hicolor/scalable/apps/zarvox5-configurator.svg lib/udev/rules.d/70-zarvox5-ftdi.rules \
+         share/metainfo/org.zarvox5.configurator.metainfo.xml share/bash-completion/completions/zarvox5-cli \
+         share/man/man1/zarvox5-cli.1.gz share/man/man1/zarvox5-configurator.1.gz share/man/man1/zarvox5-sim.1.gz \
+         share/doc/zarvox5-configurator/copyright share/doc/zarvox5-configurator/changelog.gz; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 # Nothing beside the programs: they must find the installed files.
 [ ! -e "$prefix/bin/editor_files" ] || fail "bin/editor_files installed"
 grep -q 'ATTRS{idVendor}=="0403", TAG+="uaccess"' "$prefix/lib/udev/rules.d/70-zarvox5-ftdi.rules" || fail "udev rule"
+
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+completed=$(bash -c 'source "$1"; COMP_WORDS=(zarvox5-cli update fi); COMP_CWORD=2; _zarvox5_cli; echo "${COMPREPLY[*]}"' _ \
+  "$prefix/share/bash-completion/completions/zarvox5-cli") || fail "the completion does not run"
+[ "$completed" = "firmware fir" ] || fail "completion of 'update fi': $completed"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/org.zarvox5.configurator.metainfo.xml" >/dev/null ||
+    fail "AppStream metadata does not validate"
+fi
+for program in zarvox5-cli zarvox5-sim zarvox5-configurator; do
+  [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/$program" --version)" = "$program 0.1" ] || fail "$program --version"
+done
 
 "$prefix/bin/zarvox5-cli" --help >"$prefix/help.txt" || fail "zarvox5-cli --help exits $?"
 grep -q "get-all" "$prefix/help.txt" || fail "--help does not list get-all"
