@@ -49,9 +49,10 @@ set(CPACK_PACKAGE_VENDOR "The Zarvox.5 Configurator developers")
 set(CPACK_PACKAGE_CONTACT "Zarvox.5 Configurator developers <maintainers@zarvox5.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor, updater and backup tool for the Zarvox organ sound module")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A desktop program for technicians and musicians who look after a Zarvox organ
-sound module: edit its parameters, update its firmware and sound data, back it
-up and finalize it, over USB MIDI (System Exclusive) or an FTDI USB-serial cable.
+    "A desktop program for technicians and musicians who look after a Zarvox
+organ sound module: edit its parameters, update its firmware and sound data,
+back it up and finalize it, over USB MIDI (System Exclusive) or an FTDI
+USB-serial cable.
 .
 The package holds three programs: zarvox5-configurator, the desktop program;
 zarvox5-cli, the same operations from a shell, for scripts and the workshop;
@@ -62,8 +63,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Stripped programs; their debug symbols go into a -dbgsym package of their own.
-set(CPACK_STRIP_FILES ON)
+# Stripped programs; their debug symbols go into a -dbgsym package of their own (CPack
+# strips them itself when it takes the symbols out: stripped earlier, none would be left).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # Debian 12's run-time packages of what the programs link, the X11 platform plugin and the
 # SVG icon plugin that draws the window icon.
