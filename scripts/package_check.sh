@@ -13,6 +13,7 @@ deb=${1:-$(ls build-package/zarvox5-configurator_*.deb 2>/dev/null | grep -v dbg
 mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
 [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list)
 root=$(mktemp -d /var/tmp/zarvox5-check.XXXXXX)
+chmod 755 "$root"  # apt's own user reads the package from it
 cleanup() {
   for m in dev/pts dev proc; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done
   rm -rf "$root"
