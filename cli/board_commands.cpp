@@ -1,18 +1,68 @@
 #include "cli/board_commands.h"
 
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
 #include "cli/cli_panel_output.h"
 #include "maintenance/board_info.h"
 #include "maintenance/maintenance.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
 using namespace zarvox;
 
+namespace {
+
+// The board read keeps its fields and summary lines for the command's own output: they
+// are its result, printed with -q too. Errors go to stderr as they come.
+class BoardRecord : public CliPanelOutput {
+public:
+  void addMessage(const QString& line) override {
+    if (line.startsWith(QLatin1String("ERROR")) || line.startsWith(QLatin1String("WARNING")))
+      CliPanelOutput::addMessage(line);
+    else if (!line.isEmpty())
+      lines << line;
+  }
+  void showBoardFields(const BoardFields& shown) override { fields = shown; }
+  QStringList lines;
+  BoardFields fields;
+};
+
+// The scan driver's name as the summary shows it: "ZudiRiza ID: 50.12 [name]".
+QString scanDriverName(const QStringList& lines) {
+  for (const QString& line : lines)
+    if (line.startsWith(QLatin1String("ZudiRiza ID: ")) && line.endsWith(u']'))
+      return line.section(u'[', 1).chopped(1);
+  return {};
+}
+
+}  // namespace
+
 int runBoardInfo(const QStringList&, const QString&) {
-  CliPanelOutput output;
+  BoardRecord output;
   Maintenance maintenance(output);
   if (!ReadBoardInfo(maintenance)) return kExitFailure;  // its ERROR line is the reason
-  std::printf("Finalized: %s\n", maintenance.finalizedLamp ? "yes" : "no");
-  std::printf("Shadow flash: %s\n", maintenance.BoardInfo.HasShadowMem ? "yes" : "no");
-  // Every line is printed; the panel's warnings have named each query on stderr.
+  const bool finalized = maintenance.finalizedLamp;
+  const bool shadow = maintenance.BoardInfo.HasShadowMem;
+  if (cliOptions().json) {
+    const QJsonObject board{
+        {QStringLiteral("customerName"), output.fields.currentUserName},
+        {QStringLiteral("serial"), output.fields.serialNumber},
+        {QStringLiteral("fpga"), output.fields.fpgaVersion},
+        {QStringLiteral("firmware"), output.fields.firmwareVersion},
+        {QStringLiteral("zudirizaId"), output.fields.scanVersion},
+        {QStringLiteral("scanDriver"), scanDriverName(output.lines)},
+        {QStringLiteral("dspVersion"), output.fields.dspVersion},
+        {QStringLiteral("finalized"), finalized},
+        {QStringLiteral("shadowFlash"), shadow},
+    };
+    std::printf("%s", QJsonDocument(board).toJson(QJsonDocument::Indented).constData());
+    return maintenance.missingBoardValues.isEmpty() ? kExitOk : kExitFailure;
+  }
+  // Every line is printed; the panel's warnings have named each missing query on stderr.
+  for (const QString& line : output.lines) std::printf("%s\n", line.toLocal8Bit().constData());
+  std::printf("Finalized: %s\n", finalized ? "yes" : "no");
+  std::printf("Shadow flash: %s\n", shadow ? "yes" : "no");
   return maintenance.missingBoardValues.isEmpty() ? kExitOk : kExitFailure;
 }

@@ -9,6 +9,7 @@ class CliChooser : public zarvox::DeviceChooser {
 public:
   CliChooser(QString serial, QString midi) : serial_(std::move(serial)), midi_(std::move(midi)) {}
   zarvox::DeviceChoice chooseDevice(const QList<QStringList>& ftdiRows, int selectedRow) override;
+  bool offersMidi() const override { return serial_.isEmpty(); }
 
   // A device path must be in the cable list before the connect lists it.
   void addSerialPathToPortList() const;

@@ -14,6 +14,8 @@ struct CliCommand {
   bool needsLink;
   // Returns the exit code; writes a one-line reason to stderr on failure.
   int (*run)(const QStringList& args, const QString& file);
+  // What is wrong with the arguments, found before any connect; empty when nothing is.
+  QString (*check)(const QStringList& args) = nullptr;
 };
 
 const QList<CliCommand>& cliCommands();
@@ -24,3 +26,16 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int cliFail(const QString& reason);
+
+// Information lines (not results, not errors): left out with -q, on stderr when standard
+// output carries a file's bytes.
+void cliInfo(const QString& line);
+
+// "-" as a file name: standard input or output.
+bool isStdio(const QString& file);
+// Writes bytes to FILE through a save file, or to standard output for "-"; false with the
+// reason printed.
+bool writeOutput(const QString& file, const QByteArray& bytes);
+
+// "N must be a number from LOW to HIGH, not ..." for a text that is not one, else empty.
+QString numberProblem(const QString& what, const QString& text, int low, int high);

@@ -3,6 +3,7 @@
 #include "maintenance/board_info.h"
 #include "shell/folders.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace zarvox;
@@ -20,7 +21,24 @@ bool CliMaintenance::readBoardQuietly() {
   return ok;
 }
 
-QString updateFilePath(const QString& file) {
-  if (file.contains(u'/') || file.contains(u'\\')) return file;
-  return folders().UpdatesFolder + file;
+UpdateFile findUpdateFile(const QString& file) {
+  UpdateFile found;
+  QStringList looked;
+  // A path with a folder is the user's, from the current folder; a bare name is looked for
+  // there first, then in the updates folder.
+  const bool bare = !file.contains(u'/') && !file.contains(u'\\');
+  QStringList candidates{QFileInfo(file).absoluteFilePath()};
+  if (bare) {
+    if (cliOptions().updatesGiven) candidates.clear();
+    candidates << QDir::cleanPath(folders().UpdatesFolder + file);
+  }
+  for (const QString& path : candidates) {
+    if (QFileInfo(path).isFile()) {
+      found.path = path;
+      return found;
+    }
+    looked << path;
+  }
+  found.problem = QStringLiteral("no file %1: looked for %2").arg(file, looked.join(QStringLiteral(" and ")));
+  return found;
 }

@@ -22,5 +22,10 @@ private:
   zarvox::Maintenance m_;
 };
 
-// A FILE without a folder is taken from the updates folder.
-QString updateFilePath(const QString& file);
+// An update file named on the command line: a path from the current folder, or a bare
+// name from the current folder or else the updates folder (only there with --updates).
+struct UpdateFile {
+  QString path;     // found: the full path
+  QString problem;  // not found: every path looked at
+};
+UpdateFile findUpdateFile(const QString& file);

@@ -12,6 +12,11 @@ struct CliOptions {
   bool verify = false;       // --verify: read every uploaded block back
   bool activate = false;     // --activate: ActivateUpdate after the uploads
   QString updater;           // --updater: the DSP updater program
+  bool json = false;         // --json: board-info as one JSON object
+  bool quiet = false;        // -q: no progress, no information lines
+  bool progress = false;     // progress lines wanted: a terminal or --progress, and no -q
+  bool dataOnStdout = false; // -o -: information lines move to stderr
+  bool updatesGiven = false; // --updates: bare file names come from that folder only
 };
 
 CliOptions& cliOptions();

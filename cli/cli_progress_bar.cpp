@@ -16,7 +16,7 @@ QString duration(double seconds) {
 
 }  // namespace
 
-CliProgressBar::CliProgressBar() : terminal_(::isatty(fileno(stderr)) == 1) {}
+CliProgressBar::CliProgressBar() : terminal_(::isatty(fileno(stderr)) == 1 && cliOptions().progress) {}
 
 CliProgressBar::~CliProgressBar() { clear(); }
 
@@ -26,12 +26,14 @@ void CliProgressBar::addMessage(const QString& line) {
 }
 
 void CliProgressBar::setProgressMaximum(int maximum) {
+  CliPanelOutput::setProgressMaximum(maximum);
   maximum_ = maximum;
   startPosition_ = -1;
 }
 
 void CliProgressBar::setProgress(int position) {
-  if (!terminal_) return;
+  // Asked for with --progress into a pipe or a file: lines that stay readable there.
+  if (!terminal_) return CliPanelOutput::setProgress(position);
   if (position <= 0) {
     clear();
     startPosition_ = -1;

@@ -20,7 +20,7 @@ int trouble(const QString& reason) {
 
 int runDiff(const QStringList& args, const QString&) {
   // The file first: a bad one needs no read of the module.
-  const ValueSnapshot snapshot = readValueSnapshot(args[0]);
+  const ValueSnapshot snapshot = readValuesArgument(args[0]);
   if (!snapshot.ok()) return trouble(snapshot.error);
   ParamEditor editor;
   if (!loadParamEditor(editor)) return kExitDiffTrouble;
@@ -29,7 +29,7 @@ int runDiff(const QStringList& args, const QString&) {
   if (!count.complete())
     return trouble(QStringLiteral("%1 of %2 values did not arrive, nothing compared (see --log)").arg(count.missing()).arg(count.asked));
   const SnapshotComparison comparison = compareWithSnapshot(editor.table, snapshot);
-  if (!comparison.ok()) return trouble(args[0] + QStringLiteral(": ") + comparison.error);
+  if (!comparison.ok()) return trouble(valuesArgumentName(args[0]) + QStringLiteral(": ") + comparison.error);
   for (const ValueDifference& d : comparison.differences)
     std::printf("#%d: module %s, file %d\n", d.number, d.tableValue.toLocal8Bit().constData(), d.fileValue);
   std::fflush(stdout);

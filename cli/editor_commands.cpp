@@ -2,14 +2,13 @@
 
 #include "cli/cli_commands.h"
 #include "editor/editor_files.h"
-#include "editor/field_splitter.h"
 #include "editor/param_editor.h"
 #include "editor/value_snapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
+#include <QFileInfo>
 #include <cstdio>
 #include <map>
 
@@ -54,6 +53,34 @@ void printGroup(const ParamEditor& editor) {
 
 }  // namespace
 
+QString valuesArgumentName(const QString& file) {
+  return isStdio(file) ? QStringLiteral("standard input") : QFileInfo(file).absoluteFilePath();
+}
+
+ValueSnapshot readValuesArgument(const QString& file) {
+  if (!isStdio(file)) {
+    ValueSnapshot s = readValueSnapshot(file);
+    // A relative name is told as the path that was looked at.
+    if (!s.ok() && s.error.startsWith(file + u':')) s.error = QFileInfo(file).absoluteFilePath() + s.error.mid(file.size());
+    return s;
+  }
+  QFile in;
+  if (!in.open(stdin, QIODevice::ReadOnly)) return {{}, QStringLiteral("standard input: ") + in.errorString()};
+  const QByteArray bytes = in.read(kMaxSnapshotBytes + 1);
+  ValueSnapshot s = parseValueSnapshot(bytes);
+  if (!s.ok()) s.error = QStringLiteral("standard input: ") + s.error;
+  return s;
+}
+
+QString checkGroupParam(const QStringList& args) {
+  if (QString problem = numberProblem(QStringLiteral("N"), args[0], 0, 16383); !problem.isEmpty()) return problem;
+  ParamEditor editor;
+  // Files that do not load are the run's failure, reported when it loads them again.
+  if (!LoadEditorFiles(editorFilesFolder(), editor)) return {};
+  if (editor.table.rowOfParam(args[0].toInt()) < 0) return QStringLiteral("parameter %1 is not in the table").arg(args[0]);
+  return {};
+}
+
 QString editorFilesFolder() {
   return findEditorFilesFolder(QCoreApplication::applicationDirPath());
 }
@@ -64,14 +91,9 @@ int runGetAll(const QStringList&, const QString& outputFile) {
   if (!readWhole(editor.exchange.ReceiveAllValues())) return kExitFailure;
 
   QString error;
-  if (outputFile.isEmpty()) {
-    QByteArray csv;
-    if (!valueSnapshotCsv(editor.table, csv, error)) return cliFail(error);
-    std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
-    return kExitOk;
-  }
-  if (!writeValueSnapshot(editor.table, outputFile, error)) return cliFail(error);
-  return kExitOk;
+  QByteArray csv;
+  if (!valueSnapshotCsv(editor.table, csv, error)) return cliFail(error);
+  return writeOutput(outputFile.isEmpty() ? QStringLiteral("-") : outputFile, csv) ? kExitOk : kExitFailure;
 }
 
 int runGetGroup(const QStringList& args, const QString&) {
@@ -85,27 +107,18 @@ int runGetGroup(const QStringList& args, const QString&) {
 int runSetGroup(const QStringList& args, const QString& inputFile) {
   ParamEditor editor;
   if (!loadParamEditor(editor) || !selectGroupOf(editor, args[0])) return kExitFailure;
-  QFile in(inputFile);
-  if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return cliFail(QStringLiteral("cannot read ") + inputFile);
-  std::map<int, QString> values;  // number -> value, from lines "number,name,value"
-  QTextStream stream(&in);
-  for (QString line; stream.readLineInto(&line);) {
-    const QStringList fields = splitFields(line);
-    bool ok = false;
-    const int number = fields.value(0).toInt(&ok);
-    if (ok && fields.size() >= 3) values[number] = fields.last();
-  }
+  const ValueSnapshot file = readValuesArgument(inputFile);
+  if (!file.ok()) return cliFail(file.error);
+  std::map<int, int> values;  // number -> value
+  for (const SnapshotRow& row : file.rows) values[row.number] = row.value;
   int taken = 0;
   for (int r = editor.selection.GroupFirstRow(); r <= editor.selection.GroupLastRow(); ++r) {
     const auto it = values.find(editor.table.cellInt(ParamTable::ColNumber, r, -1));
     if (it == values.end()) continue;
-    bool ok = false;
-    it->second.toInt(&ok);
-    if (!ok) return cliFail(QStringLiteral("not a value for #%1: %2").arg(it->first).arg(it->second));
-    editor.table.setCell(ParamTable::ColValue, r, it->second);
+    editor.table.setCell(ParamTable::ColValue, r, QString::number(it->second));
     ++taken;
   }
-  if (taken == 0) return cliFail(QStringLiteral("%1 holds no value of this group").arg(inputFile));
+  if (taken == 0) return cliFail(QStringLiteral("%1 holds no value of this group").arg(valuesArgumentName(inputFile)));
   if (!editor.exchange.BtnSetGroupClick()) return cliFail(QStringLiteral("the module refused a value (see --log)"));
   return kExitOk;
 }

@@ -48,12 +48,7 @@ int runFinalize(const QStringList&, const QString&) {
 }
 
 int runSdUpdate(const QStringList& args, const QString&) {
-  bool number = false;
-  const int line = args[0].toInt(&number);
-  if (!number || line < 1 || line > 6) {
-    cliFail(QStringLiteral("sd-update takes a line from 1 to 6"));
-    return kExitUsage;
-  }
+  const int line = args[0].toInt();  // checked before the connect
   CliMaintenance cli;
   return exitFor(ComboBoxSDcardUpdateChange(cli.m(), line));
 }
@@ -61,8 +56,10 @@ int runSdUpdate(const QStringList& args, const QString&) {
 int runSendZudiRiza(const QStringList& args, const QString&) {
   if (!linkState().FtdiOpen)
     return cliFail(QStringLiteral("send-zudiriza works over the serial link only: use --serial"));
+  const UpdateFile file = findUpdateFile(args[0]);
+  if (!file.problem.isEmpty()) return cliFail(file.problem);
   CliMaintenance cli;
-  return exitFor(SendZudiRiza(cli.m(), updateFilePath(args[0])));
+  return exitFor(SendZudiRiza(cli.m(), file.path));
 }
 
 int runDspUpdate(const QStringList&, const QString&) {

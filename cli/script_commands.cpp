@@ -11,7 +11,10 @@
 #include "maintenance/update_procedures.h"
 #include "maintenance/voice_backup.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 using namespace zarvox;
 
@@ -43,11 +46,25 @@ int runRestoreVoices(const QStringList& args, const QString&) {
   return runScript(cli, args[0]);
 }
 
+namespace {
+
+// A backup written to FILE, or for "-" to a file of its own that then goes to stdout.
+int saveBackup(const QString& file, const std::function<bool(const QString&)>& save) {
+  if (!isStdio(file)) return save(file) ? kExitOk : kExitFailure;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("backup"));
+  if (!dir.isValid() || !save(path)) return kExitFailure;
+  QFile saved(path);
+  if (!saved.open(QIODevice::ReadOnly)) return cliFail(QStringLiteral("cannot read %1: %2").arg(path, saved.errorString()));
+  return writeOutput(file, saved.readAll()) ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
 int runBackupPresets(const QStringList& args, const QString& file) {
   const int last = LastPresetFromField(args[0]);
-  if (last == 0) return cliFail(QStringLiteral("Please specify number of presets to be saved (1..99)!"));
   CliMaintenance cli;
-  return SavePresetBackup(cli.m(), last, file) ? kExitOk : kExitFailure;
+  return saveBackup(file, [&](const QString& path) { return SavePresetBackup(cli.m(), last, path); });
 }
 
 int runRestorePresets(const QStringList& args, const QString&) {
@@ -57,5 +74,5 @@ int runRestorePresets(const QStringList& args, const QString&) {
 
 int runBackupVoices(const QStringList&, const QString& file) {
   CliMaintenance cli;
-  return SaveVoiceBackup(cli.m(), file) ? kExitOk : kExitFailure;
+  return saveBackup(file, [&](const QString& path) { return SaveVoiceBackup(cli.m(), path); });
 }

@@ -30,23 +30,27 @@ bool runKind(Maintenance& m, const QString& kind, const QString& path) {
 
 }  // namespace
 
-int runUpdate(const QStringList& args, const QString&) {
-  // Wrong arguments, as the tool's other usage errors.
-  if (args.size() % 2 != 0) {
-    cliFail(QStringLiteral("update takes pairs of KIND FILE"));
-    return kExitUsage;
-  }
+QString checkUpdate(const QStringList& args) {
+  if (args.size() % 2 != 0) return QStringLiteral("update takes pairs of KIND FILE");
   for (int i = 0; i < args.size(); i += 2)
-    if (!updateKinds().contains(args[i])) {
-      cliFail(QStringLiteral("unknown kind %1: one of %2").arg(args[i], updateKinds().join(u' ')));
-      return kExitUsage;
-    }
+    if (!updateKinds().contains(args[i])) return QStringLiteral("unknown kind %1: one of %2").arg(args[i], updateKinds().join(u' '));
+  return {};
+}
+
+int runUpdate(const QStringList& args, const QString&) {
+  // Every file is found before the first upload: a set is sent whole or not at all.
+  QStringList paths;
+  for (int i = 1; i < args.size(); i += 2) {
+    const UpdateFile file = findUpdateFile(args[i]);
+    if (!file.problem.isEmpty()) return cliFail(file.problem);
+    paths << file.path;
+  }
   CliMaintenance cli;
   Maintenance& m = cli.m();
   if (!cli.readBoardQuietly()) return cliFail(QStringLiteral("the board information could not be read"));
   m.verifyUploads = cliOptions().verify;
   for (int i = 0; i < args.size(); i += 2) {
-    if (runKind(m, args[i], updateFilePath(args[i + 1]))) continue;
+    if (runKind(m, args[i], paths[i / 2])) continue;
     // Whatever this run left pending is not activated: the set is not whole.
     return cliFail(QStringLiteral("%1 update failed; nothing activated").arg(args[i]));
   }

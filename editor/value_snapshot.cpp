@@ -1,6 +1,5 @@
 #include "editor/value_snapshot.h"
 
-#include "editor/field_splitter.h"
 #include "editor/param_table.h"
 #include "link/reply_parse.h"
 
@@ -19,9 +18,12 @@ constexpr int kLargest = ParamTable::kMaxIndexedParam;
 
 QString atLine(int line, const QString& what) { return QStringLiteral("line %1: %2").arg(line).arg(what); }
 
-// Quoted when a reader splitting at blanks and commas would cut it.
+// Quoted when a reader would otherwise cut or change it: separators, quotes, line ends,
+// blanks at either end and control characters all travel inside quotes.
 QString csvField(const QString& text) {
-  const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 32 || c == u',' || c == u'"'; });
+  const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+    return c.unicode() <= 32 || c.unicode() == 127 || c == u',' || c == u'"';
+  });
   if (plain) return text;
   return u'"' + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
 }
@@ -36,15 +38,79 @@ bool readNumber(const QString& text, int& out) {
 }
 
 bool isHeading(const QStringList& fields) {
-  return fields.size() == 3 && fields[0].compare(QLatin1String("number"), Qt::CaseInsensitive) == 0 &&
-         fields[1].compare(QLatin1String("name"), Qt::CaseInsensitive) == 0 &&
-         fields[2].compare(QLatin1String("value"), Qt::CaseInsensitive) == 0;
+  return fields.size() == 3 && fields[0].trimmed().compare(QLatin1String("number"), Qt::CaseInsensitive) == 0 &&
+         fields[1].trimmed().compare(QLatin1String("name"), Qt::CaseInsensitive) == 0 &&
+         fields[2].trimmed().compare(QLatin1String("value"), Qt::CaseInsensitive) == 0;
 }
 
-// Tab is a blank between fields; any other control character means the file is not text.
-bool hasControlCharacter(const QString& line) {
-  return std::any_of(line.begin(), line.end(), [](QChar c) { return (c.unicode() < 32 && c != u'\t') || c.unicode() == 127; });
-}
+// Text never holds a NUL outside quotes; other control characters are what other writers
+// leave unquoted (Python's csv module quotes only separators, quotes and line ends).
+bool isBinary(QChar c) { return c.unicode() == 0; }
+
+// One record of RFC 4180 text: fields split at commas, a quoted field may hold commas,
+// doubled quotes and line ends. CR LF, LF or a lone CR end a record, as spreadsheets and
+// Python's csv module write them.
+struct CsvRecord {
+  QStringList fields;
+  int line = 0;   // where it starts, 1-based
+  QString error;  // without the line
+};
+
+class CsvReader {
+public:
+  explicit CsvReader(const QString& text) : text_(text) {}
+  bool atEnd() const { return i_ >= text_.size(); }
+
+  CsvRecord next() {
+    CsvRecord r;
+    r.line = line_;
+    for (;;) {
+      QString field;
+      if (i_ < text_.size() && text_[i_] == u'"') {
+        ++i_;
+        for (;;) {
+          if (i_ >= text_.size()) return r.error = QStringLiteral("a quoted field is not closed"), r;
+          const QChar c = text_[i_++];
+          if (c == u'"') {
+            if (i_ < text_.size() && text_[i_] == u'"') {
+              field += c;
+              ++i_;
+              continue;
+            }
+            break;
+          }
+          if (c == u'\n' || (c == u'\r' && (i_ >= text_.size() || text_[i_] != u'\n'))) ++line_;
+          field += c;
+        }
+        // Blanks a hand-edited file leaves before the comma are forgiven.
+        while (i_ < text_.size() && (text_[i_] == u' ' || text_[i_] == u'\t')) ++i_;
+        if (i_ < text_.size() && text_[i_] != u',' && text_[i_] != u'\r' && text_[i_] != u'\n')
+          return r.error = QStringLiteral("text after the closing quote of a field"), r;
+      } else {
+        const qsizetype start = i_;
+        while (i_ < text_.size() && text_[i_] != u',' && text_[i_] != u'\r' && text_[i_] != u'\n') {
+          if (isBinary(text_[i_])) return r.error = QStringLiteral("not text (binary bytes or a broken character)"), r;
+          ++i_;
+        }
+        field = text_.mid(start, i_ - start);
+      }
+      r.fields.append(field);
+      if (i_ < text_.size() && text_[i_] == u',') {
+        ++i_;
+        continue;
+      }
+      if (i_ < text_.size() && text_[i_] == u'\r') ++i_;
+      if (i_ < text_.size() && text_[i_] == u'\n') ++i_;
+      ++line_;
+      return r;
+    }
+  }
+
+private:
+  const QString& text_;
+  qsizetype i_ = 0;
+  int line_ = 1;
+};
 
 }  // namespace
 
@@ -53,32 +119,42 @@ ValueSnapshot parseValueSnapshot(const QByteArray& bytes) {
   if (bytes.isEmpty()) return s.error = QStringLiteral("the file is empty"), s;
   if (bytes.size() > kMaxSnapshotBytes)
     return s.error = QStringLiteral("%1 bytes is too large for a values file").arg(bytes.size()), s;
-
-  std::map<int, int> lineOfNumber;
+  // A broken character is named by its line, before any field is read.
   const QList<QByteArray> lines = bytes.split('\n');
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    const int lineNo = int(i) + 1;
-    QByteArray raw = lines[i];
-    if (raw.endsWith('\r')) raw.chop(1);
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString line = utf8.decode(raw);
-    if (utf8.hasError() || hasControlCharacter(line))
-      return s.error = atLine(lineNo, QStringLiteral("not text (binary bytes or a broken character)")), s;
-    if (line.trimmed().isEmpty()) continue;
-    const QStringList fields = splitFields(line);
-    if (lineNo == 1 && isHeading(fields)) continue;
+    const QString decoded = utf8.decode(lines[i]);
+    if (utf8.hasError())
+      return s.error = atLine(int(i) + 1, QStringLiteral("not text (binary bytes or a broken character)")), s;
+  }
+  QString text = QString::fromUtf8(bytes);
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // the byte-order mark spreadsheets write
+
+  std::map<int, int> lineOfNumber;
+  CsvReader reader(text);
+  bool first = true;
+  while (!reader.atEnd()) {
+    const CsvRecord record = reader.next();
+    if (!record.error.isEmpty()) return s.error = atLine(record.line, record.error), s;
+    const QStringList& fields = record.fields;
+    const bool heading = first && isHeading(fields);
+    first = false;
+    if (heading) continue;
+    if (fields.size() == 1 && fields[0].trimmed().isEmpty()) continue;
     if (fields.size() != 3)
-      return s.error = atLine(lineNo, QStringLiteral("expected the 3 columns number,name,value, found %1").arg(fields.size())), s;
+      return s.error = atLine(record.line, QStringLiteral("expected the 3 columns number,name,value, found %1").arg(fields.size())), s;
     SnapshotRow row;
-    row.line = lineNo;
+    row.line = record.line;
     row.name = fields[1];
-    if (!readNumber(fields[0], row.number))
-      return s.error = atLine(lineNo, QStringLiteral("\"%1\" is not a parameter number from 0 to %2").arg(fields[0].left(20)).arg(kLargest)), s;
-    if (!readNumber(fields[2], row.value))
-      return s.error = atLine(lineNo, QStringLiteral("\"%1\" is not a value from 0 to %2").arg(fields[2].left(20)).arg(kLargest)), s;
-    const auto [at, fresh] = lineOfNumber.emplace(row.number, lineNo);
+    const QString number = fields[0].trimmed();
+    const QString value = fields[2].trimmed();
+    if (!readNumber(number, row.number))
+      return s.error = atLine(record.line, QStringLiteral("\"%1\" is not a parameter number from 0 to %2").arg(number.left(20)).arg(kLargest)), s;
+    if (!readNumber(value, row.value))
+      return s.error = atLine(record.line, QStringLiteral("\"%1\" is not a value from 0 to %2").arg(value.left(20)).arg(kLargest)), s;
+    const auto [at, fresh] = lineOfNumber.emplace(row.number, record.line);
     if (!fresh)
-      return s.error = atLine(lineNo, QStringLiteral("#%1 again (first on line %2)").arg(row.number).arg(at->second)), s;
+      return s.error = atLine(record.line, QStringLiteral("#%1 again (first on line %2)").arg(row.number).arg(at->second)), s;
     s.rows.append(row);
   }
   if (s.rows.isEmpty()) s.error = QStringLiteral("no value lines");

@@ -16,9 +16,11 @@ struct SnapshotRow {
   int line = 0;  // 1-based, for messages
 };
 
-// A values file as `zarvox5-cli get-all` and "Save values..." write it: the heading
-// "number,name,value", then one line per parameter (UTF-8, names quoted when they hold a
-// blank, comma or quote). Numbers and values lie in 0..16383; each number appears once.
+// A values file as `zarvox5-cli get-all` and "Save values..." write it: RFC 4180 CSV in
+// UTF-8, the heading "number,name,value", then one record per parameter (names quoted
+// when they hold a blank, comma, quote or control character). Read back: any RFC 4180
+// text with those three columns, as other CSV writers make it. Numbers and values lie in
+// 0..16383; each number appears once.
 struct ValueSnapshot {
   QList<SnapshotRow> rows;
   QString error;  // why the file was refused, naming the line; empty when it was read

@@ -239,10 +239,12 @@ bool ConnectDevice(DeviceChooser& chooser) {
   int selectedRow = rows.isEmpty() ? -1 : 0;
 
   s.MidiInSelected = s.MidiOutSelected = s.Connected = s.MidiOpen = false;
-  MidiInputPorts().Rescan();
-  MidiOutputPorts().Rescan();
-  ListMidiPorts();
-  if (AutoSelectPorts() && !rows.isEmpty()) selectedRow = -1;
+  if (chooser.offersMidi()) {
+    MidiInputPorts().Rescan();
+    MidiOutputPorts().Rescan();
+    ListMidiPorts();
+    if (AutoSelectPorts() && !rows.isEmpty()) selectedRow = -1;
+  }
 
   const DeviceChoice choice = chooser.chooseDevice(rows, selectedRow);
   if (choice.ok) {

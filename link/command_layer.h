@@ -20,6 +20,9 @@ class DeviceChooser {
 public:
   virtual ~DeviceChooser() = default;
   virtual DeviceChoice chooseDevice(const QList<QStringList>& ftdiRows, int selectedRow) = 0;
+  // False when the answer is already the serial cable: the connect then leaves the MIDI
+  // service alone, so its absence is neither looked for nor logged.
+  virtual bool offersMidi() const { return true; }
 };
 
 // The calls below speak over whichever link is open; with both open both are asked and the

@@ -50,6 +50,11 @@ bool sizeOk(Maintenance& m, const QString& path, qint64 minimum, qint64 maximum)
                        : info.isDir() ? QStringLiteral("is a folder")
                                       : QStringLiteral("was not found");
   m.addMessage(QStringLiteral("\"%1\" %2; this kind of file needs %3.").arg(shown, what, needs));
+  // The log says it too, for whoever reads the log alone.
+  if (!info.isFile())
+    LogLine(QStringLiteral("### ERROR: %1: no such file").arg(info.absoluteFilePath()));
+  else
+    LogLine(QStringLiteral("### ERROR: %1: %2 bytes, %3 to %4 expected").arg(info.absoluteFilePath()).arg(size).arg(minimum).arg(maximum));
   return false;
 }
 bool sizeIs(Maintenance& m, const QString& path, qint64 size) { return sizeOk(m, path, size, size); }

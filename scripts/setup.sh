@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev
   ccache lld  # faster rebuilds and links; the build works without them
   fonts-dejavu-core  # text in the offscreen screenshots
+  libqt6svg6  # draws the window icon from its SVG
   "$@"
 )
 

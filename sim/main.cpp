@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("zarvox5-sim"));
 
+  if (QCoreApplication::arguments().contains(QStringLiteral("--version"))) {
+    printLine(QStringLiteral("zarvox5-sim " ZARVOX_VERSION));
+    return 0;
+  }
   SimOptions options;
   const ParseResult parsed = parseOptions(QCoreApplication::arguments(), options);
   if (parsed.action == ParseResult::Action::ShowHelp) {

@@ -13,7 +13,25 @@ namespace {
 // Painted text starts this far right of and below the cell's top-left corner.
 constexpr QPoint kTextOffset(2, 1);
 
+bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
+
+QColor mix(const QColor& from, const QColor& to, double share) {
+  return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
+                          float(from.greenF() + (to.greenF() - from.greenF()) * share),
+                          float(from.blueF() + (to.blueF() - from.blueF()) * share));
+}
+
 }  // namespace
+
+QColor ParamGridDelegate::barColour(const QPalette& palette) {
+  if (!isDark(palette)) return QColor(kBar);
+  return mix(palette.color(QPalette::Button), palette.color(QPalette::ButtonText), 0.2);
+}
+
+QColor ParamGridDelegate::storedNowhereColour(const QPalette& palette) {
+  if (!isDark(palette)) return QColor(kStoredNowhere);
+  return mix(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.55);
+}
 
 ParamGridDelegate::ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent)
     : QStyledItemDelegate(parent), table_(table), selection_(selection) {}
@@ -29,11 +47,13 @@ void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const int row = index.row();
   const int column = index.column();
   const t_sg_item item = table_.rowItem(row);
+  // Headers in the palette's text colour: black on a light palette, light on a dark one.
+  const QColor headerText = option.palette.color(QPalette::Text);
   const QColor black(Qt::black);
 
   if (row == 0 || item.row_type == save_header) {
-    if (column <= ParamTable::ColName) return paintText(painter, option, index, index.data().toString(), black, true);
-    if (column == ParamTable::ColValue) return paintText(painter, option, index, QString(), black, true);
+    if (column <= ParamTable::ColName) return paintText(painter, option, index, index.data().toString(), headerText, true);
+    if (column == ParamTable::ColValue) return paintText(painter, option, index, QString(), headerText, true);
     return QStyledItemDelegate::paint(painter, option, index);
   }
   if (column == ParamTable::ColNumber && marked_.contains(row)) {
@@ -62,7 +82,7 @@ void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   if (column == ParamTable::ColValue && !table_.valueFromModule(row))
     return paintText(painter, option, index, index.data().toString(), QColor(kNotFromModule), false);
   if (item.row_type == save_none)
-    return paintText(painter, option, index, index.data().toString(), QColor(kStoredNowhere), false);
+    return paintText(painter, option, index, index.data().toString(), storedNowhereColour(option.palette), false);
   if (column == ParamTable::ColValue && row != selection_.SelectedRow()) {
     const QColor colour = QColor::fromRgb(RowStoreColor(table_, row).colour);
     return paintText(painter, option, index, index.data().toString(), colour, true);
@@ -94,7 +114,7 @@ void ParamGridDelegate::paintBar(QPainter* painter, const QStyleOptionViewItem& 
                                  int scaledValue) const {
   painter->save();
   painter->fillRect(option.rect, option.palette.color(QPalette::Button));
-  painter->fillRect(barRect(option.rect, scaledValue), QColor(kBar));
+  painter->fillRect(barRect(option.rect, scaledValue), barColour(option.palette));
   painter->setFont(option.font);
   painter->setPen(option.palette.color(QPalette::ButtonText));
   painter->drawText(option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

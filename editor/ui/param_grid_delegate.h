@@ -24,6 +24,11 @@ public:
 
   ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent = nullptr);
 
+  // The bar and the grey of rows stored nowhere: the fixed colours above on a light
+  // palette, and on a dark one mixed from the palette so text over them stays readable.
+  static QColor barColour(const QPalette& palette);
+  static QColor storedNowhereColour(const QPalette& palette);
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // The filled part of a track row's bar: the cell less 1 pixel left and right and 3

@@ -169,9 +169,15 @@ std::unique_ptr<MidiJackPort> MidiJackPort::open(MidiDirection direction, uint64
   auto client = MidiJackClient::shared(error);
   if (!client) return nullptr;
   const bool input = direction == MidiDirection::Input;
-  const std::string name = (input ? "in-" : "out-") + std::to_string(serial);
-  jack_port_t* port = jack_port_register(client->handle(), name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                         input ? JackPortIsInput : JackPortIsOutput, 0);
+  // Named for what it is in a patchbay; a second port of the same kind open at once (a
+  // reopen before the old one went) takes its serial as well.
+  std::string name = input ? "Zarvox in" : "Zarvox out";
+  const unsigned long flags = input ? JackPortIsInput : JackPortIsOutput;
+  jack_port_t* port = jack_port_register(client->handle(), name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+  if (!port) {
+    name += ' ' + std::to_string(serial);
+    port = jack_port_register(client->handle(), name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+  }
   if (!port) {
     error = "JACK refused the port " + name;
     return nullptr;

@@ -55,9 +55,9 @@ void MidiPortLink::open(unsigned portNumber) {
   if (in_) {
     in_->ignoreTypes(false, true, true);
     in_->setCallback(&onRtMidiMessage, this);
-    in_->openPort(portNumber, "in");
+    in_->openPort(portNumber, "Zarvox in");
   } else if (out_) {
-    out_->openPort(portNumber, "out");
+    out_->openPort(portNumber, "Zarvox out");
   }
 }
 

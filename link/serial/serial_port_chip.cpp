@@ -37,10 +37,15 @@ QString describeOpenFailure(const QString& path, const QString& qtMessage) {
   if (::access(native.constData(), F_OK) != 0)
     return QStringLiteral("### ERROR: Serial device %1 not found (%2).").arg(path, qtMessage);
   if (::access(native.constData(), R_OK | W_OK) != 0) {
-    QString groupName = QStringLiteral("dialout");
     struct stat st{};
-    if (::stat(native.constData(), &st) == 0)
-      if (const struct group* g = ::getgrgid(st.st_gid)) groupName = QString::fromLocal8Bit(g->gr_name);
+    const struct group* g = ::stat(native.constData(), &st) == 0 ? ::getgrgid(st.st_gid) : nullptr;
+    // A device of the group root is opened by no group a user should join: the udev rule
+    // gives it to the user at the seat instead.
+    if (!g || st.st_gid == 0)
+      return QStringLiteral("### ERROR: No permission to open %1: it belongs to root; install the udev rule "
+                            "70-zarvox5-ftdi.rules from the package (see the README), then plug the cable in again.")
+          .arg(path);
+    const QString groupName = QString::fromLocal8Bit(g->gr_name);
     return QStringLiteral("### ERROR: No permission to open %1: add your user to the group '%2' "
                           "(sudo usermod -aG %2 $USER), then log out and in again.")
         .arg(path, groupName);

@@ -1,5 +1,8 @@
 #include "shell/ui/widget_questions.h"
 
+#include "shell/folders.h"
+
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -55,6 +58,8 @@ QString WidgetQuestions::openFile(const FileQuestion& question) {
 }
 
 QString WidgetQuestions::saveFile(const FileQuestion& question) {
+  // The user folder is made at the first save, not at start.
+  makeUserFolderFor(question.folder);
   return QFileDialog::getSaveFileName(parent_, question.title, question.folder + question.proposedName, question.filter,
                                       nullptr, question.replaceAskedByCaller ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
 }

@@ -75,7 +75,7 @@ protected:
 
 TEST_P(CliBackupTest, BackupChangeAndRestoreBringTheModuleBack) {
   startSim();
-  CliRun r = cli({"backup-presets", "5", "-o", path("presets.dat")});
+  CliRun r = cli({"--progress", "backup-presets", "5", "-o", path("presets.dat")});
   ASSERT_EQ(r.exitCode, 0) << show(r);
   EXPECT_TRUE(r.out.contains("Save Presets 0..5 to DAT File \"presets.dat\"")) << show(r);
   EXPECT_TRUE(r.out.contains("Done.")) << show(r);
@@ -83,7 +83,7 @@ TEST_P(CliBackupTest, BackupChangeAndRestoreBringTheModuleBack) {
   const QByteArray presets = readFile(path("presets.dat"));
   ASSERT_EQ(presets.size(), 24576);
 
-  r = cli({"backup-voices", "-o", path("drawbar_voices.ini")});
+  r = cli({"--progress", "backup-voices", "-o", path("drawbar_voices.ini")});
   ASSERT_EQ(r.exitCode, 0) << show(r);
   EXPECT_TRUE(r.err.contains("progress: 100%")) << show(r);
   EXPECT_EQ(readFile(path("drawbar_voices.ini")).count("\r\n"), 786);
@@ -138,7 +138,7 @@ TEST_P(CliBackupTest, FailuresExitNonZeroWithAReasonAndLeaveFilesAlone) {
     const char* inErr;
   } cases[] = {
       {{"backup-presets", "5", "-o", path("presets.dat")}, 1, "ERROR: Preset 2 (block 802) could not be read; no file written."},
-      {{"backup-presets", "0", "-o", path("none.dat")}, 1, "Please specify number of presets to be saved (1..99)!"},
+      {{"backup-presets", "0", "-o", path("none.dat")}, 2, "LAST must be a number from 1 to 99, not \"0\""},
       {{"backup-presets", "1", "-o", locked + "/presets.dat"}, 1, "ERROR: Could not write \"presets.dat\""},
       {{"backup-presets", "1", "-o", dir.path()}, 1, "it is a folder"},
       {{"backup-voices", "-o", locked + "/voices.ini"}, 1, "ERROR: Could not write \"voices.ini\""},

@@ -35,7 +35,7 @@ TEST(CliMaintenance, CommandsAnswerAndFailTruthfully) {
       {{"finalize", "--name", " Music Shop "}, 0, "Customer Name: Music Shop", "-> No (option)"},
       {{"sd-update", "2"}, 1, "", "-> Cancel (no terminal"},
       {{"--yes", "sd-update", "2"}, 0, "Done.", ""},
-      {{"sd-update", "7"}, 2, "", "sd-update takes a line from 1 to 6"},
+      {{"sd-update", "7"}, 2, "", "LINE must be a number from 1 to 6, not \"7\""},
       {{"send-zudiriza", big.fileName()}, 1, "", "ERROR: File size 16388"},
       {{"reinit"}, 0, "ReInit Zarvox.5 to Board Defaults...", ""},
       {{"activate"}, 1, "Done.", "nothing was pending in this run"},
@@ -92,8 +92,8 @@ TEST(CliUpdate, FirmwareAndEepromFromTheUpdatesFolderAreActivatedInTheSameRun) {
   writeBytes(updates, "firmware.bin", 131072, '\x11');
   writeBytes(updates, "eeprom.bin", 4096, '\x22');
 
-  const CliRun r = runCli({"--serial", sim.linkPath(), "--updates", updates.path(), "update", "firmware", "firmware.bin",
-                           "eeprom", "eeprom.bin", "--activate"});
+  const CliRun r = runCli({"--serial", sim.linkPath(), "--updates", updates.path(), "--progress", "update", "firmware",
+                           "firmware.bin", "eeprom", "eeprom.bin", "--activate"});
 
   const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
   EXPECT_EQ(r.exitCode, 0) << trace;
@@ -123,8 +123,8 @@ TEST(CliUpdate, BadInputEndsWithAReasonAndAnExitCodeAndNothingIsSentOrActivated)
     int exitCode;
     const char* inErr;
   } refusedBeforeSending[] = {
-      {{"update", "firmware", "missing.bin"}, 1, "ERROR: File not found or size does not match!"},
-      {{"update", "firmware", updates.path()}, 1, "ERROR: File not found or size does not match!"},
+      {{"update", "firmware", "missing.bin"}, 1, "no file missing.bin: looked for "},
+      {{"update", "firmware", updates.path()}, 1, "no file "},
       {{"update", "firmware", "short.bin"}, 1, "firmware update failed; nothing activated"},
       {{"update", "wavesets", "short.bin"}, 1, "ERROR: File not found or size does not match!"},
       {{"update", "firmware"}, 2, "update takes pairs of KIND FILE"},
@@ -204,7 +204,7 @@ TEST(CliBoard, OneUnansweredBoardQueryShowsMinusOneAndFailsOnlyBoardInfo) {
       {{"dsp-update", "--updater", updater}, 0},
   };
   for (const auto& c : cases) {
-    const CliResult r = cli(serial + c.args);
+    const CliRun r = runCli(serial + c.args);
     const std::string trace = c.args.join(' ').toStdString() + "\nout: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
     EXPECT_EQ(r.exitCode, c.exitCode) << trace;
     // Every line of the board is printed, the missing value as -1 with a warning naming its query.
@@ -226,7 +226,7 @@ TEST(CliUpdate, ARefusedEepromActivationDoesNotHideTheFirmwareTakenInTheSameStep
   script.write(".UPDATE FIRMW\r\n.UPDATE EEPR\r\n.ACTIVATE\r\n.Board Info\r\n");
   script.close();
 
-  const CliResult r = cli({"--serial", sim.linkPath(), "--updates", updates.path(), "run-script", script.fileName()});
+  const CliRun r = runCli({"--serial", sim.linkPath(), "--updates", updates.path(), "run-script", script.fileName()});
 
   const std::string trace = "out: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
   EXPECT_EQ(r.exitCode, 1) << trace;
@@ -251,8 +251,8 @@ TEST(CliMidiService, AMissingServiceIsSaidOnceAsInformationAndOnlyWhereMidiIsLoo
   ASSERT_TRUE(sim.started());
   // JACK only, and no server runs for this process.
   qputenv("ZARVOX_MIDI_API", "jack");
-  const CliResult serial = cli({"--log", "--serial", sim.linkPath(), "board-info"});
-  const CliResult ports = cli({"--log", "ports"});
+  const CliRun serial = runCli({"--log", "--serial", sim.linkPath(), "board-info"});
+  const CliRun ports = runCli({"--log", "ports"});
   qunsetenv("ZARVOX_MIDI_API");
   EXPECT_EQ(serial.exitCode, 0) << serial.err.toStdString();
   EXPECT_FALSE(serial.err.contains("No MIDI service")) << serial.err.toStdString();
@@ -305,7 +305,7 @@ TEST(CliInterrupt, CtrlCStopsAnUploadAtABlockBoundary) {
   EXPECT_FALSE(p.readAllStandardOutput().contains("Checksum:"));
 
   // The module answers the next command at once, and holds the last block stored.
-  const CliResult after = cli({"--serial", sim.linkPath(), "flash-block", QString::number(last), "-o", dir.filePath("b.bin")});
+  const CliRun after = runCli({"--serial", sim.linkPath(), "flash-block", QString::number(last), "-o", dir.filePath("b.bin")});
   ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
   // Every block the summary names reached the module, and none after it.
   EXPECT_TRUE(sim.waitForErrorOutput(QStringLiteral("'8702=%1'").arg(last).toUtf8()));

@@ -5,6 +5,8 @@
 #include "tests/editor/editor_test_support.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -105,11 +107,13 @@ TEST(ValueSnapshotRead, BadFilesAreRefusedNamingTheLine) {
       {"blank lines only", "\n\r\n  \n", "no value lines"},
       {"binary", QByteArray("number,name,value\n1000,A,1\n\x00\x01\xFF\xFE", 32), "line 3: not text (binary bytes or a broken character)"},
       {"broken utf-8", "1000,\"\xC3\",1\n", "line 1: not text (binary bytes or a broken character)"},
-      {"lone CR inside a line", "1000,A,1\r1001,B,2\n", "line 1: not text (binary bytes or a broken character)"},
+      {"NUL outside quotes", QByteArray("1000,A\x00,1\n", 10), "line 1: not text (binary bytes or a broken character)"},
+      {"quote never closed", "1000,A,1\n1001,\"B,2\n1002,C,3\n", "line 2: a quoted field is not closed"},
+      {"text after a closing quote", "1000,\"A\"x,1\n", "line 1: text after the closing quote of a field"},
       {"missing column", "number,name,value\n1000,A\n", "line 2: expected the 3 columns number,name,value, found 2"},
       {"one column", "1000\n", "line 1: expected the 3 columns number,name,value, found 1"},
       {"extra column", "1000,A,1,2\n", "line 1: expected the 3 columns number,name,value, found 4"},
-      {"unquoted blank in a name", "1000,Track one,5\n", "line 1: expected the 3 columns number,name,value, found 4"},
+      {"error after a quoted line end", "1000,\"two\nlines\",1\n1001,B\n", "line 3: expected the 3 columns number,name,value, found 2"},
       {"number too large", "16384,A,1\n", "line 1: \"16384\" is not a parameter number from 0 to 16383"},
       {"negative number", "-1,A,1\n", "line 1: \"-1\" is not a parameter number from 0 to 16383"},
       {"value too large", "1000,A,16384\n", "line 1: \"16384\" is not a value from 0 to 16383"},
@@ -138,6 +142,63 @@ TEST(ValueSnapshotRead, GoodVariantsAreTaken) {
   EXPECT_EQ(s.rows[1].value, 16383);
   EXPECT_EQ(s.rows[1].line, 3);
   EXPECT_EQ(s.rows[2].number, 0);
+
+  // What other writers make: a byte-order mark, blanks and quotes in unquoted names, a
+  // quoted line end, lone CR line ends.
+  const ValueSnapshot t = parseValueSnapshot("\xEF\xBB\xBFnumber,name,value\r\n1000,Track one,5\r1001,\"two\r\nlines\",6\r\n1002,say \"hi\",7\n1003,x,8");
+  ASSERT_TRUE(t.ok()) << t.error.toStdString();
+  ASSERT_EQ(t.rows.size(), 4);
+  EXPECT_EQ(t.rows[0].name, "Track one");
+  EXPECT_EQ(t.rows[1].name, "two\r\nlines");
+  EXPECT_EQ(t.rows[2].name, "say \"hi\"");
+  EXPECT_EQ(t.rows[2].line, 5);
+  EXPECT_EQ(t.rows[3].value, 8);
+}
+
+// Our file through Python's csv module, which rewrites it in its own dialect (CR LF, quotes
+// only where needed), and back: every row as it was. Names hold what a description file
+// may: blanks, commas, quotes, a tab, a line end, control characters, other scripts.
+TEST(ValueSnapshotRead, AFileRewrittenByPythonsCsvModuleReadsBackTheSame) {
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+  ParamTable table;
+  const QStringList names = {"Track one",        "Comma, \"\"quoted\"\"", " leading blank", "tab\there",
+                             "bell\x07and\x7F", "Zugriegel 8\u2032",      "plain",          "trailing,"};
+  QStringList lines{"Number,Name,Value,Key,Max,Type,Help,Free"};
+  for (int i = 0; i < names.size(); ++i) lines << QStringLiteral("%1,\"%2\",%3,,16383,,,").arg(1000 + i).arg(names[i]).arg(i * 1000);
+  ASSERT_TRUE(loadTable(table, lines));
+  QByteArray ours;
+  QString error;
+  ASSERT_TRUE(valueSnapshotCsv(table, ours, error)) << error.toStdString();
+
+  QProcess p;
+  p.start(python, {"-c", "import csv, sys, io\n"
+                         "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', newline='')))\n"
+                         "out = io.TextIOWrapper(sys.stdout.buffer, encoding='utf-8', newline='')\n"
+                         "w = csv.writer(out)\n"
+                         "w.writerows(rows)\n"
+                         "w.writerow([1999 - 990, 'new\\nline, \"and\" comma', 1])\n"
+                         "out.flush()\n"});
+  p.write(ours);
+  p.closeWriteChannel();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QByteArray theirs = p.readAllStandardOutput();
+  EXPECT_NE(theirs, ours);  // the dialect differs: CR LF, fewer quotes
+  EXPECT_TRUE(theirs.contains("\r\n1000,Track one,0\r\n")) << theirs.toStdString();
+
+  const ValueSnapshot mine = parseValueSnapshot(ours);
+  const ValueSnapshot back = parseValueSnapshot(theirs);
+  ASSERT_TRUE(mine.ok()) << mine.error.toStdString();
+  ASSERT_TRUE(back.ok()) << back.error.toStdString();
+  ASSERT_EQ(back.rows.size(), names.size() + 1);
+  for (int i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(back.rows[i].name, mine.rows[i].name) << i;
+    EXPECT_EQ(back.rows[i].number, 1000 + i);
+    EXPECT_EQ(back.rows[i].value, i * 1000);
+  }
+  EXPECT_EQ(back.rows.last().number, 1009);
+  EXPECT_EQ(back.rows.last().name, "new\nline, \"and\" comma");
 }
 
 TEST(ValueSnapshotRead, FilesThatCannotBeReadNameThePath) {

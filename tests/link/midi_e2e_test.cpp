@@ -13,6 +13,7 @@
 #include "tests/support/scripted_chooser.h"
 #include "tests/support/sim_process.h"
 
+#include <jack/jack.h>
 #include <set>
 
 using namespace zarvox;
@@ -62,6 +63,15 @@ TEST_F(MidiSimTest, ConnectFindsThePreselectedModulePortsAndVerifies) {
   EXPECT_TRUE(midiPortMemory().LastMidiInName.contains("Zarvox MIDI 1"));
   EXPECT_TRUE(midiPortMemory().LastMidiOutName.contains("Zarvox MIDI 1"));
   EXPECT_EQ(query(254), "5.61 Zarvox.5");
+
+  // Our ports say what they are in a patchbay, and they are the ones joined to the module's.
+  jack_client_t* probe = jack_client_open("zarvox-port-probe", JackNoStartServer, nullptr);
+  ASSERT_NE(probe, nullptr);
+  const jack_port_t* in = jack_port_by_name(probe, "zarvox5:Zarvox in");
+  const jack_port_t* out = jack_port_by_name(probe, "zarvox5:Zarvox out");
+  EXPECT_TRUE(in && jack_port_connected_to(in, "zarvox5-sim-out:Zarvox MIDI 1"));
+  EXPECT_TRUE(out && jack_port_connected_to(out, "zarvox5-sim-in:Zarvox MIDI 1"));
+  jack_client_close(probe);
 }
 
 TEST_F(MidiSimTest, EveryRequestGetsItsReply) {

@@ -17,33 +17,68 @@ class ShellCoreTest : public QObject {
 private slots:
   void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-  void layoutBesideAWritableProgram() {
-    QTemporaryDir program;
-    const QString base = program.path() + u'/';
-    const Folders f = computeFolders(program.path());  // no separator given: one is added
+  void layoutBesideAProgramInABuildTree() {
+    QTemporaryDir build;
+    QFile cache(build.filePath("CMakeCache.txt"));
+    QVERIFY(cache.open(QIODevice::WriteOnly));
+    cache.close();
+    QVERIFY(QDir(build.path()).mkpath("cli"));
+    const QString program = build.filePath("cli");
+    const QString base = program + u'/';
+    const Folders f = computeFolders(program, build.filePath("never"));  // no separator given: one is added
     QCOMPARE(f.ProgramFolder, base);
     QCOMPARE(f.UpdatesFolder, base + "updates/");
     QCOMPARE(f.ScriptsFolder, base + "scripts/");
     QCOMPARE(f.EditorFilesFolder, base + "editor_files/");
     QCOMPARE(f.UserFolder, base + "user/");
     QCOMPARE(f.DreamDfuPath, base + "DreamDFU");
-    QVERIFY2(QDir(program.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty(),
+    QVERIFY2(QDir(program).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty(),
              "the check for writing leaves nothing behind");
+    QVERIFY(!QFileInfo::exists(build.filePath("never")));
   }
 
-  void userFolderInTheDocumentsWhenTheProgramFolderIsReadOnly() {
-    QTemporaryDir program;
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
-    QString folder = program.path();
-    // The superuser writes into read-only folders; nobody creates files in /proc.
-    if (QTemporaryFile probe(folder + "/probe-XXXXXX"); probe.open()) folder = QStringLiteral("/proc");
-    const Folders f = computeFolders(folder);
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Zarvox5/";
-    QCOMPARE(f.UserFolder, documents);
-    QVERIFY(QFileInfo(documents).isDir());
-    QCOMPARE(f.ProgramFolder, folder + u'/');
-    QCOMPARE(f.UpdatesFolder, folder + "/updates/");
+  // Installed (bin beside share, no build tree), writable or not: the user's files live in
+  // the user folder, which is only named at start, never made.
+  void userFilesInTheUserFolderAnywhereElse_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("program folder writable") << true;
+    QTest::newRow("program folder read-only") << false;
+  }
+  void userFilesInTheUserFolderAnywhereElse() {
+    QFETCH(bool, writable);
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath("bin"));
+    QVERIFY(QDir(prefix.path()).mkpath("share/zarvox5"));
+    const QString bin = prefix.filePath("bin");
+    if (!writable) QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const QString user = prefix.filePath("home/Documents/Zarvox5");
+    const Folders f = computeFolders(bin, user);
+    QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(f.ProgramFolder, bin + u'/');
+    QCOMPARE(f.EditorFilesFolder, prefix.filePath("share/zarvox5") + u'/');
+    QCOMPARE(f.UserFolder, user + u'/');
+    QCOMPARE(f.UpdatesFolder, user + "/updates/");
+    QCOMPARE(f.ScriptsFolder, user + "/scripts/");
+    QCOMPARE(f.DreamDfuPath, user + "/DreamDFU");
+    QVERIFY2(!QFileInfo::exists(prefix.filePath("home")), "nothing is made at start");
+    QVERIFY(QDir(bin).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+  }
+
+  void theUserFolderIsMadeAtTheFirstSaveInIt() {
+    const Folders saved = folders();
+    QTemporaryDir dir;
+    folders().UserFolder = dir.filePath("Zarvox5/");
+    makeUserFolderFor(dir.filePath("elsewhere/"));
+    makeUserFolderFor(dir.filePath("Zarvox5-other/"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("elsewhere")));
+    QVERIFY(!QFileInfo::exists(dir.filePath("Zarvox5-other")));
+    makeUserFolderFor(dir.filePath("Zarvox5/"));
+    QVERIFY(QFileInfo(dir.filePath("Zarvox5")).isDir());
+    folders() = saved;
+  }
+
+  void theDefaultUserFolderIsInTheDocuments() {
+    QCOMPARE(defaultUserFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Zarvox5/");
   }
 
   void readsIntegers_data() {

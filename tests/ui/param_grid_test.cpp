@@ -14,6 +14,9 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include <QApplication>
+#include <cmath>
+#include <map>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +28,8 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <QtTest>
+#include <cmath>
+#include <map>
 
 using namespace zarvox;
 using namespace zarvox::test;
@@ -552,6 +557,51 @@ private slots:
     const int y = bar.bottom() - cell.top();
     QCOMPARE(image.pixel(bar.right() - cell.left(), y) & 0xFFFFFF, QRgb(ParamGridDelegate::kBar));
     QVERIFY((image.pixel(bar.right() + 2 - cell.left(), y) & 0xFFFFFF) != QRgb(ParamGridDelegate::kBar));
+  }
+
+  // A dark Fusion palette: the track row's name over its bar, a header's name and a row
+  // stored nowhere all read at a contrast of at least 4.5:1 on the screen.
+  void darkPaletteKeepsTextReadable() {
+    ParamGrid& grid = *window->paramGrid;
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(42, 42, 42));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    grid.setPalette(dark);
+    const auto luminance = [](QRgb c) {
+      const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    // The ground is the cell's commonest colour inside `area`, the text its most distant one.
+    const auto contrast = [&](int row, int column, bool onBar) {
+      const QRect cell = grid.visualRect(table().index(row, column));
+      QRect area(QPoint(0, 0), cell.size());
+      if (onBar) area = ParamGridDelegate::barRect(cell, table().rowItem(row).scaled_value).translated(-cell.topLeft());
+      const QImage image = grid.viewport()->grab(cell).toImage();
+      std::map<QRgb, int> counts;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFF];
+      QRgb ground = 0;
+      int most = 0;
+      for (const auto& [colour, n] : counts)
+        if (n > most) most = n, ground = colour;
+      double best = 1;
+      for (const auto& [colour, n] : counts) {
+        const double a = luminance(colour) + 0.05, b = luminance(ground) + 0.05;
+        best = std::max(best, std::max(a, b) / std::min(a, b));
+      }
+      return best;
+    };
+    QVERIFY2(contrast(rowOf(1000), 1, true) >= 4.5, qPrintable(QString::number(contrast(rowOf(1000), 1, true))));
+    QVERIFY2(contrast(1, 1, false) >= 4.5, qPrintable(QString::number(contrast(1, 1, false))));
+    QVERIFY2(contrast(rowOf(1256), 2, false) >= 4.5, qPrintable(QString::number(contrast(rowOf(1256), 2, false))));
+    grid.setPalette(QPalette());
   }
 
   void jumpsSelectTheSectionAndReadTemporaryValues() {
