@@ -85,7 +85,17 @@ bool JackServer::running() {
   return false;
 }
 
+void JackServer::pause() {
+  if (running()) ::kill(pid_, SIGSTOP);
+}
+
+void JackServer::resume() {
+  if (running()) ::kill(pid_, SIGCONT);
+}
+
 void JackServer::stop() {
+  // A paused server takes neither the close nor SIGTERM.
+  resume();
   if (client_) {
     jack_client_close(client_);
     client_ = nullptr;
