@@ -42,7 +42,13 @@ MidiJackWatch::~MidiJackWatch() {
   thread_.join();
   // The notes outlive the close, after which no JACK thread calls back; a silent server
   // cannot hold the owner.
-  runJackCall("client close", [notes = notes_] { jack_client_close(notes->client); }, {}, kJackAnswerMs, true);
+  runJackCall(
+      "client close",
+      [notes = notes_] {
+        std::lock_guard calls(notes->callMutex);
+        jack_client_close(notes->client);
+      },
+      {}, kJackAnswerMs, true);
 }
 
 bool MidiJackWatch::portExists(const std::string& fullName) const {
@@ -77,6 +83,7 @@ bool MidiJackWatch::serverAnswers() const {
   }
   auto answer = std::make_shared<bool>(false);
   const bool answered = runJackCall("server query", [notes = notes_, answer] {
+    std::lock_guard calls(notes->callMutex);
     char* uuid = jack_get_uuid_for_client_name(notes->client, jack_get_client_name(notes->client));
     *answer = uuid != nullptr;
     if (uuid) jack_free(uuid);

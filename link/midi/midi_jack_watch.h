@@ -43,6 +43,9 @@ private:
   // outlives a close the owner did not wait for.
   struct Notes {
     _jack_client* client = nullptr;
+    // Held by each call into the server on the client's own threads: the close waits
+    // for a query that was given up on.
+    std::mutex callMutex;
     std::mutex mutex;
     std::condition_variable wake;
     bool changed = false;

@@ -13,8 +13,9 @@ bool logged(const LogCapture& log, const QString& text) {
   return std::any_of(log.lines.begin(), log.lines.end(), [&](const QString& l) { return l.contains(text); });
 }
 
-// Each step waits for the server once, then briefly: a few time-outs bound the whole step.
-constexpr qint64 kStepLimitMs = 3 * kJackAnswerMs;
+// A step gives up on the server once, then waits briefly, closes in full: a few time-outs
+// bound the whole step.
+constexpr qint64 kStepLimitMs = 4 * kJackAnswerMs;
 
 }  // namespace
 
