@@ -53,7 +53,7 @@ bool runJackCall(const char* what, std::function<void()> call, std::function<voi
     state->finished.notify_all();
   }).detach();
   // Long enough for a server that was just let go again to catch up with its backlog.
-  constexpr int kSilentWaitMs = 250;
+  constexpr int kSilentWaitMs = 1000;
   // Closes wait in full: a client left closing late would still count as there.
   if (!quiet && unanswered.load(std::memory_order_acquire) > 0) timeoutMs = std::min(timeoutMs, kSilentWaitMs);
   std::unique_lock lock(state->mutex);

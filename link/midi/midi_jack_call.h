@@ -6,8 +6,9 @@
 namespace zarvox {
 
 // How long a call into the JACK server may take before the program gives up on it, in
-// milliseconds. A healthy server answers in a few periods, a loaded one in well under this.
-constexpr int kJackAnswerMs = 2000;
+// milliseconds. A healthy server answers in a few periods; with 2 s the MIDI suites failed
+// now and then on a machine whose cores were all busy.
+constexpr int kJackAnswerMs = 5000;
 
 // Runs `call` on a thread of its own and waits for it at most `timeoutMs`. A server that
 // stopped answering cannot hold the caller (the user-interface thread) longer than that:
