@@ -54,8 +54,7 @@ bool runJackCall(const char* what, std::function<void()> call, std::function<voi
   }).detach();
   // Long enough for a server that was just let go again to catch up with its backlog.
   constexpr int kSilentWaitMs = 1000;
-  // Closes wait in full: a client left closing late would still count as there.
-  if (!quiet && unanswered.load(std::memory_order_acquire) > 0) timeoutMs = std::min(timeoutMs, kSilentWaitMs);
+  if (unanswered.load(std::memory_order_acquire) > 0) timeoutMs = std::min(timeoutMs, kSilentWaitMs);
   std::unique_lock lock(state->mutex);
   if (state->finished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state->done; })) return true;
   state->abandoned = true;

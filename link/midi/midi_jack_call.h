@@ -16,7 +16,7 @@ constexpr int kJackAnswerMs = 5000;
 // returns false, and `late` runs on that thread when the call ends after all (to free
 // what it made). `call` and `late` must own, or share ownership of, everything they touch.
 // While an abandoned call has not ended, the next calls are waited for only briefly. `quiet`
-// (closing: nothing the user can act on) leaves out the log line and waits in full.
+// (closing: nothing the user can act on) leaves out the log line.
 // Calls on one client must not overlap: a close that frees the client while an abandoned
 // call still runs in it would crash that call once the server answers.
 bool runJackCall(const char* what, std::function<void()> call, std::function<void()> late = {},

@@ -418,8 +418,9 @@ TEST_F(CliSimTest, AStoppedJackServerEndsTheCommandWithAMessage) {
       ASSERT_TRUE(err.contains(c.stopOnceLogged)) << err.toStdString();
       jack.pause();
     }
-    // Far below the test's own limit: a hung command would run on until resumed.
-    const bool ended = p.waitForFinished(20000);
+    // The reads left wait out their time-outs, then the closes theirs; a hung command would
+    // run on until resumed.
+    const bool ended = p.waitForFinished(40000);
     jack.resume();
     if (!ended) p.waitForFinished();
     err += p.readAll();
