@@ -2,6 +2,7 @@
 
 #include "link/base/log.h"
 #include "link/base/wait.h"
+#include "link/midi/midi_jack_call.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,23 +53,18 @@ MidiJackClient::MidiJackClient(jack_client_t* client) : client_(client) {
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
-std::shared_ptr<MidiJackClient> MidiJackClient::shared(std::string& error) {
-  static std::mutex mutex;
-  static std::weak_ptr<MidiJackClient> current;
-  std::lock_guard lock(mutex);
-  if (auto existing = current.lock()) {
-    if (existing->running()) return existing;
-    // A stopped server's client is closed before any client of a new server opens.
-    error = "the JACK server stopped";
-    return nullptr;
-  }
+std::shared_ptr<MidiJackClient> MidiJackClient::openClient(std::string& error) {
   jack_status_t status{};
   jack_client_t* client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
   if (!client) {
     error = "no JACK server running";
     return nullptr;
   }
-  std::shared_ptr<MidiJackClient> made(new MidiJackClient(client));
+  // Closed on a thread of its own: a stopped server cannot hold the last port's owner, and
+  // the object outlives the close, after which no JACK thread calls into it.
+  std::shared_ptr<MidiJackClient> made(new MidiJackClient(client), [](MidiJackClient* c) {
+    runJackCall("client close", [c] { delete c; }, {}, kJackAnswerMs, true);
+  });
   if (made->wakeFd_ < 0) {
     error = "no eventfd for the MIDI receive thread";
     return nullptr;
@@ -80,9 +76,39 @@ std::shared_ptr<MidiJackClient> MidiJackClient::shared(std::string& error) {
     error = "JACK did not activate the client";
     return nullptr;
   }
-  current = made;
   return made;
 }
+
+std::shared_ptr<MidiJackClient> MidiJackClient::shared(std::string& error) {
+  static std::mutex mutex;
+  static std::weak_ptr<MidiJackClient> current;
+  std::lock_guard lock(mutex);
+  if (auto existing = current.lock()) {
+    if (existing->running()) return existing;
+    // A stopped server's client is closed before any client of a new server opens. A client
+    // given up on is never used again (it closes with its last port): a new one takes over.
+    if (!existing->abandoned_.load(std::memory_order_acquire)) {
+      error = "the JACK server stopped";
+      return nullptr;
+    }
+  }
+  struct Reply {
+    std::shared_ptr<MidiJackClient> client;
+    std::string error;
+  };
+  auto reply = std::make_shared<Reply>();
+  // Opening and activating wait for the server; one that ends late is closed at once.
+  if (!runJackCall(
+          "client open", [reply] { reply->client = openClient(reply->error); }, [reply] { reply->client.reset(); })) {
+    error = jackNoAnswerText("client open");
+    return nullptr;
+  }
+  error = reply->error;
+  current = reply->client;
+  return std::move(reply->client);
+}
+
+void MidiJackClient::abandon() { abandoned_.store(true, std::memory_order_release); }
 
 MidiJackClient::~MidiJackClient() {
   // Stops the process thread before anything here goes, then the receive thread.
@@ -171,13 +197,25 @@ std::unique_ptr<MidiJackPort> MidiJackPort::open(MidiDirection direction, uint64
   const bool input = direction == MidiDirection::Input;
   // Named for what it is in a patchbay; a second port of the same kind open at once (a
   // reopen before the old one went) takes its serial as well.
-  std::string name = input ? "Zarvox in" : "Zarvox out";
-  const unsigned long flags = input ? JackPortIsInput : JackPortIsOutput;
-  jack_port_t* port = jack_port_register(client->handle(), name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
-  if (!port) {
-    name += ' ' + std::to_string(serial);
-    port = jack_port_register(client->handle(), name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+  const std::string plain = input ? "Zarvox in" : "Zarvox out";
+  const std::string numbered = plain + ' ' + std::to_string(serial);
+  // The calls own what they touch: given up on, they may still end after this returned.
+  auto registered = std::make_shared<jack_port_t*>(nullptr);
+  auto chosen = std::make_shared<std::string>(plain);
+  if (!runJackCall("port registration", [client, plain, numbered, input, registered, chosen] {
+        const unsigned long flags = input ? JackPortIsInput : JackPortIsOutput;
+        *registered = jack_port_register(client->handle(), plain.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+        if (!*registered) {
+          *chosen = numbered;
+          *registered = jack_port_register(client->handle(), numbered.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+        }
+      })) {
+    client->abandon();
+    error = jackNoAnswerText("port registration");
+    return nullptr;
   }
+  jack_port_t* port = *registered;
+  const std::string name = *chosen;
   if (!port) {
     error = "JACK refused the port " + name;
     return nullptr;
@@ -187,10 +225,17 @@ std::unique_ptr<MidiJackPort> MidiJackPort::open(MidiDirection direction, uint64
     error = "more than " + std::to_string(MidiJackClient::kMaxPorts) + " JACK ports open";
     return nullptr;
   }
-  const char* own = jack_port_name(port);
-  const char* peer = peerName.c_str();
-  const int r = input ? jack_connect(client->handle(), peer, own) : jack_connect(client->handle(), own, peer);
-  if (r != 0 && r != EEXIST) {
+  const std::string own = jack_port_name(port);
+  auto result = std::make_shared<int>(0);
+  if (!runJackCall("connect", [client, own, peerName, input, result] {
+        *result = input ? jack_connect(client->handle(), peerName.c_str(), own.c_str())
+                        : jack_connect(client->handle(), own.c_str(), peerName.c_str());
+      })) {
+    client->abandon();
+    error = jackNoAnswerText("connect");
+    return nullptr;
+  }
+  if (*result != 0 && *result != EEXIST) {
     error = "JACK cannot connect to " + peerName;
     return nullptr;
   }
@@ -217,7 +262,12 @@ MidiJackPort::~MidiJackPort() {
     client_->awaitPeriods(1);
   }
   client_->remove(this);
-  jack_port_unregister(client_->handle(), port_);
+  // A stopped or silent server's client frees its ports as it closes.
+  if (!client_->running()) return;
+  if (!runJackCall("port unregistration", [client = client_, port = port_] {
+        jack_port_unregister(client->handle(), port);
+      }))
+    client_->abandon();
 }
 
 bool MidiJackPort::send(const uint8_t* data, size_t size, std::string& error) {

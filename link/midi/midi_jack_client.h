@@ -36,8 +36,13 @@ public:
   MidiJackClient& operator=(const MidiJackClient&) = delete;
 
   _jack_client* handle() const { return client_; }
-  // False once the server shut the client down.
-  bool running() const { return !shutDown_.load(std::memory_order_acquire); }
+  // False once the server shut the client down, or a call into it was given up on.
+  bool running() const {
+    return !shutDown_.load(std::memory_order_acquire) && !abandoned_.load(std::memory_order_acquire);
+  }
+  // After a call the server did not answer in time: the client is never used again (its
+  // ports still close) and the next port opens on a new client.
+  void abandon();
 
   // False when every slot of the process thread's list is taken.
   bool add(MidiJackPort* port);
@@ -59,6 +64,8 @@ public:
 
 private:
   explicit MidiJackClient(_jack_client* client);
+  // Opens and activates; runs on a thread of runJackCall's.
+  static std::shared_ptr<MidiJackClient> openClient(std::string& error);
   static int onProcess(uint32_t frames, void* self);
   static void onShutdown(void* self);
   void receiveLoop();
@@ -66,6 +73,7 @@ private:
 
   _jack_client* client_;
   std::atomic<bool> shutDown_ = false;
+  std::atomic<bool> abandoned_ = false;
   std::atomic<uint64_t> periodsDone_ = 0;
   // Odd while the process thread walks the slots: a removed port waits until it is even
   // or has moved on.

@@ -1,32 +1,54 @@
 #include "link/midi/midi_jack_watch.h"
 
+#include "link/midi/midi_jack_call.h"
+
 #include <jack/jack.h>
 
 namespace zarvox {
 
 std::unique_ptr<MidiJackWatch> MidiJackWatch::open(Handler onChange) {
-  jack_client_t* client = jack_client_open("zarvox5-watch", JackNoStartServer, nullptr);
-  if (!client) return nullptr;
-  std::unique_ptr<MidiJackWatch> watch(new MidiJackWatch(client, std::move(onChange)));
-  jack_on_shutdown(client, &MidiJackWatch::onShutdown, watch.get());
-  jack_set_port_registration_callback(client, &MidiJackWatch::onPortRegistration, watch.get());
-  // Notifications reach active clients only.
-  if (jack_activate(client) != 0) return nullptr;
-  return watch;
+  auto notes = std::make_shared<Notes>();
+  // Opening waits for the server; a client that opens after the wait was given up is closed.
+  const bool answered = runJackCall(
+      "client open",
+      [notes] {
+        jack_client_t* client = jack_client_open("zarvox5-watch", JackNoStartServer, nullptr);
+        if (!client) return;
+        jack_on_shutdown(client, &MidiJackWatch::onShutdown, notes.get());
+        jack_set_port_registration_callback(client, &MidiJackWatch::onPortRegistration, notes.get());
+        // Notifications reach active clients only.
+        if (jack_activate(client) != 0) {
+          jack_client_close(client);
+          return;
+        }
+        notes->client = client;
+      },
+      [notes] {
+        if (notes->client) jack_client_close(notes->client);
+      });
+  if (!answered || !notes->client) return nullptr;
+  return std::unique_ptr<MidiJackWatch>(new MidiJackWatch(std::move(notes), std::move(onChange)));
 }
 
-MidiJackWatch::MidiJackWatch(jack_client_t* client, Handler onChange)
-    : client_(client), onChange_(std::move(onChange)), thread_([this] { run(); }) {}
+MidiJackWatch::MidiJackWatch(std::shared_ptr<Notes> notes, Handler onChange)
+    : notes_(std::move(notes)), client_(notes_->client), onChange_(std::move(onChange)), thread_([this] { run(); }) {}
 
 MidiJackWatch::~MidiJackWatch() {
   {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
+    std::lock_guard lock(notes_->mutex);
+    notes_->stop = true;
   }
-  wake_.notify_one();
+  notes_->wake.notify_one();
   thread_.join();
-  // After this no JACK thread calls back into the object.
-  jack_client_close(client_);
+  // The notes outlive the close, after which no JACK thread calls back; a silent server
+  // cannot hold the owner.
+  runJackCall(
+      "client close",
+      [notes = notes_] {
+        std::lock_guard calls(notes->callMutex);
+        jack_client_close(notes->client);
+      },
+      {}, kJackAnswerMs, true);
 }
 
 bool MidiJackWatch::portExists(const std::string& fullName) const {
@@ -56,38 +78,42 @@ std::vector<std::string> MidiJackWatch::connections(const std::string& fullName)
 
 bool MidiJackWatch::serverAnswers() const {
   {
-    std::lock_guard lock(mutex_);
-    if (serverGone_) return false;
+    std::lock_guard lock(notes_->mutex);
+    if (notes_->serverGone) return false;
   }
-  char* uuid = jack_get_uuid_for_client_name(client_, jack_get_client_name(client_));
-  if (!uuid) return false;
-  jack_free(uuid);
-  return true;
+  auto answer = std::make_shared<bool>(false);
+  const bool answered = runJackCall("server query", [notes = notes_, answer] {
+    std::lock_guard calls(notes->callMutex);
+    char* uuid = jack_get_uuid_for_client_name(notes->client, jack_get_client_name(notes->client));
+    *answer = uuid != nullptr;
+    if (uuid) jack_free(uuid);
+  });
+  return answered && *answer;
 }
 
-void MidiJackWatch::onShutdown(void* self) { static_cast<MidiJackWatch*>(self)->signal(true); }
+void MidiJackWatch::onShutdown(void* notes) { static_cast<Notes*>(notes)->signal(true); }
 
-void MidiJackWatch::onPortRegistration(unsigned, int registered, void* self) {
-  if (!registered) static_cast<MidiJackWatch*>(self)->signal(false);
+void MidiJackWatch::onPortRegistration(unsigned, int registered, void* notes) {
+  if (!registered) static_cast<Notes*>(notes)->signal(false);
 }
 
 // Called on JACK's threads: only note the change; the checks run on the watch's thread.
-void MidiJackWatch::signal(bool serverGone) {
+void MidiJackWatch::Notes::signal(bool gone) {
   {
-    std::lock_guard lock(mutex_);
-    changed_ = true;
-    serverGone_ = serverGone_ || serverGone;
+    std::lock_guard lock(mutex);
+    changed = true;
+    serverGone = serverGone || gone;
   }
-  wake_.notify_one();
+  wake.notify_one();
 }
 
 void MidiJackWatch::run() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(notes_->mutex);
   for (;;) {
-    wake_.wait(lock, [this] { return stop_ || changed_; });
-    if (stop_) return;
-    changed_ = false;
-    const bool gone = serverGone_;
+    notes_->wake.wait(lock, [this] { return notes_->stop || notes_->changed; });
+    if (notes_->stop) return;
+    notes_->changed = false;
+    const bool gone = notes_->serverGone;
     lock.unlock();
     if (onChange_) onChange_(*this, gone);
     lock.lock();

@@ -21,7 +21,7 @@ public:
   // Runs on the watch's own thread after ports went away or the server stopped.
   using Handler = std::function<void(const MidiJackWatch& watch, bool serverGone)>;
 
-  // Null when no JACK server answers (none is started for us).
+  // Null when no JACK server answers (none is started for us), or not in time.
   static std::unique_ptr<MidiJackWatch> open(Handler onChange);
   ~MidiJackWatch();
   MidiJackWatch(const MidiJackWatch&) = delete;
@@ -29,7 +29,8 @@ public:
 
   // Safe from the handler.
   bool portExists(const std::string& fullName) const;
-  // Asks the server itself, so it knows of a stop the notification has not told yet.
+  // Asks the server itself, so it knows of a stop the notification has not told yet; false
+  // also when the server does not answer in time.
   bool serverAnswers() const;
   // The full names of the MIDI ports a set of that direction can open: the peers' outputs
   // for the input set, their inputs for the output set.
@@ -38,19 +39,29 @@ public:
   std::vector<std::string> connections(const std::string& fullName) const;
 
 private:
-  MidiJackWatch(_jack_client* client, Handler onChange);
-  static void onShutdown(void* self);
-  static void onPortRegistration(unsigned portId, int registered, void* self);
-  void signal(bool serverGone);
+  // What JACK's threads write to: shared with the calls into the server, so that it
+  // outlives a close the owner did not wait for.
+  struct Notes {
+    _jack_client* client = nullptr;
+    // Held by each call into the server on the client's own threads: the close waits
+    // for a query that was given up on.
+    std::mutex callMutex;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool changed = false;
+    bool serverGone = false;
+    bool stop = false;
+    void signal(bool gone);
+  };
+
+  MidiJackWatch(std::shared_ptr<Notes> notes, Handler onChange);
+  static void onShutdown(void* notes);
+  static void onPortRegistration(unsigned portId, int registered, void* notes);
   void run();
 
+  std::shared_ptr<Notes> notes_;
   _jack_client* client_;
   Handler onChange_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool changed_ = false;
-  bool serverGone_ = false;
-  bool stop_ = false;
   std::thread thread_;
 };
 

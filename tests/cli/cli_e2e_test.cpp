@@ -341,3 +341,47 @@ TEST(CliLossyMidi, GetAllAsksAgainForDroppedMessages) {
   EXPECT_EQ(readFile(lossy), readFile(clean));
   qunsetenv("ZARVOX_MIDI_API");
 }
+
+// A JACK server that stops (SIGSTOP) before the connect or in the middle of a Get All: the
+// command ends within its time-outs (each JACK call's, each read's reply wait) with a message, and once the server goes on the next
+// command works against the same server and simulator.
+TEST_F(CliSimTest, AStoppedJackServerEndsTheCommandWithAMessage) {
+  struct Case {
+    const char* name;
+    QByteArray stopOnceLogged;  // empty: stopped before the command starts
+    const char* message;
+  };
+  const Case cases[] = {
+      {"connect", {}, "### ERROR: the JACK server does not answer (client open)"},
+      // Late in the run, so that few reads are left to wait their time-outs out.
+      {"get-all", "# Receive 120 values from #1384", "values did not arrive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stopOnceLogged.isEmpty()) jack.pause();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ZARVOX_CLI_PATH),
+            {"--midi", "Zarvox MIDI 1", "--log", "get-all", "-o", dir.filePath(QStringLiteral("all.csv"))});
+    QByteArray err;
+    if (!c.stopOnceLogged.isEmpty()) {
+      while (!err.contains(c.stopOnceLogged) && p.waitForReadyRead(10000)) err += p.readAll();
+      ASSERT_TRUE(err.contains(c.stopOnceLogged)) << err.toStdString();
+      jack.pause();
+    }
+    // The reads left wait out their time-outs, then the closes theirs; a hung command would
+    // run on until resumed.
+    const bool ended = p.waitForFinished(40000);
+    jack.resume();
+    if (!ended) p.waitForFinished();
+    err += p.readAll();
+    EXPECT_TRUE(ended) << err.toStdString();
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+    // jackd itself takes seconds to drop a client whose program ended while it was stopped;
+    // this waits for its answer (the simulator's client is still there).
+    EXPECT_EQ(jack.clientsNamed(QStringLiteral("zarvox5-sim-in")), 1);
+    const CliRun after = runCli({"--midi", "Zarvox MIDI 1", "get", "1000"});
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+  }
+}

@@ -45,6 +45,17 @@ JackServer::JackServer(int periodFrames) {
   std::vector<const char*> args = {"setpriv", "--pdeathsig", "TERM", "--", "jackd", "--no-realtime", "--sync",
                                    "--name", name.constData(), "-d", "dummy", "-r", "48000", "-p", frames.constData(),
                                    nullptr};
+  // ZARVOX_TEST_MIDI_SERVER=pipewire (the tests run under pw-jack): a headless PipeWire
+  // daemon of the same name instead, driven by its dummy driver. Its JACK library ignores
+  // JACK_DEFAULT_SERVER and finds the daemon through PIPEWIRE_REMOTE.
+  const bool pipeWire = qgetenv("ZARVOX_TEST_MIDI_SERVER") == "pipewire";
+  if (pipeWire) {
+    args = {"setpriv", "--pdeathsig", "TERM", "--", "pipewire", nullptr};
+    qputenv("PIPEWIRE_REMOTE", name);
+    if (!qEnvironmentVariableIsSet("PIPEWIRE_RUNTIME_DIR") && !qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+      qputenv("PIPEWIRE_RUNTIME_DIR", QDir::tempPath().toLocal8Bit());
+    qputenv("PIPEWIRE_CORE", name);
+  }
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   // Nobody reads jackd's chatter: a full pipe would stall the server.
@@ -52,6 +63,8 @@ JackServer::JackServer(int periodFrames) {
   posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
   const int spawned = posix_spawnp(&pid_, args[0], &files, nullptr, const_cast<char* const*>(args.data()), environ);
   posix_spawn_file_actions_destroy(&files);
+  // Only the daemon takes its name from it; a client would try to be a core of that name.
+  if (pipeWire) qunsetenv("PIPEWIRE_CORE");
   if (spawned != 0) {
     pid_ = -1;
     return;
@@ -85,7 +98,17 @@ bool JackServer::running() {
   return false;
 }
 
+void JackServer::pause() {
+  if (running()) ::kill(pid_, SIGSTOP);
+}
+
+void JackServer::resume() {
+  if (running()) ::kill(pid_, SIGCONT);
+}
+
 void JackServer::stop() {
+  // A paused server takes neither the close nor SIGTERM.
+  resume();
   if (client_) {
     jack_client_close(client_);
     client_ = nullptr;

@@ -25,6 +25,9 @@ public:
   QString name() const { return name_; }
   // Stops the server and waits for it; JACK_DEFAULT_SERVER keeps naming the dead server.
   void stop();
+  // SIGSTOP and SIGCONT: a server that stops answering and serving periods, then goes on.
+  void pause();
+  void resume();
   // How many clients are named `base` or carry JACK's renaming of it ("base-01" ...).
   int clientsNamed(const QString& base) const;
 
