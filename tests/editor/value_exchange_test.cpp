@@ -82,10 +82,11 @@ TEST_F(ValueExchangeTest, ReceivedValuesAreLimitedAndTouchOnlyTheirCell) {
     expected[c.row - 1] = c.shown;
     EXPECT_EQ(columnTexts(editor.table, ParamTable::ColValue), expected);
     const bool reachesRow = c.param >= 1000 && editor.table.rowOfParam(c.param) == c.row;
-    ASSERT_EQ(changes.size(), reachesRow ? 1u : 0u);
-    if (reachesRow) {
-      EXPECT_EQ(changes[0].first, editor.table.index(c.row, ParamTable::ColValue));
-      EXPECT_EQ(changes[0].second, changes[0].first);
+    // The value and its "read from the module" mark may each announce the cell; nothing else changes.
+    ASSERT_EQ(changes.empty(), !reachesRow);
+    for (const auto& [first, last] : changes) {
+      EXPECT_EQ(first, editor.table.index(c.row, ParamTable::ColValue));
+      EXPECT_EQ(last, first);
     }
     if (c.param >= 1000) {
       EXPECT_EQ(editor.exchange.LastReceived(), std::make_pair(c.param, c.value));
@@ -154,7 +155,9 @@ TEST_F(ValueExchangeTest, SetRowValueSendsOnlyAChange) {
   editor.exchange.SetRowValue(kTrackRow, 300);
   EXPECT_EQ(editor.table.RowItems().at(kTrackRow).value, 300);
   EXPECT_EQ(editor.table.RowItems().at(kTrackRow).scaled_value, 236);
-  EXPECT_TRUE(log.lines.isEmpty());
+  // Every value sent is logged with its number, nothing else.
+  EXPECT_EQ(log.lines, (QStringList{"# Set #1000=300", "# Set #1000=-1", "# Set #1001=0", "# Set #1000=300"}));
+  log.lines.clear();
 
   // Without a link a change is refused: nothing sent, the row keeps its value, the log and
   // the signal say why; a value already shown is no change and no refusal.
@@ -273,9 +276,11 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
     QStringList log;
   };
   const Case cases[] = {
-      {3, Set, true, {"WEN=0", "1000=5", "1001=$1F", "1002=7"}, {"# Send Param Group from 1000 to 1002"}},
+      {3, Set, true, {"WEN=0", "1000=5", "1001=$1F", "1002=7"},
+       {"# Send Param Group from 1000 to 1002", "# Set #1000=5", "# Set #1001=$1F", "# Set #1002=7"}},
       {3, Get, true, {"read 1000 3"}, {"# Receive Param Group from 1000 to 1002"}},
-      {3, Store, true, {"WEN=1", "1000=5", "1001=$1F", "1002=7", "WEN=0"}, {}},
+      {3, Store, true, {"WEN=1", "1000=5", "1001=$1F", "1002=7", "WEN=0"},
+       {"# Store Param Group from 1000 to 1002", "# Set #1000=5", "# Set #1001=$1F", "# Set #1002=7"}},
       // Without a link nothing is sent, not even the write switch, and the log says why.
       {3, Store, false, {}, {"### WARNING: Not connected to Zarvox.5: Store Group Values not sent. Click \"Connect\" first."}},
       {3, Set, false, {}, {"### WARNING: Not connected to Zarvox.5: Set Group not sent. Click \"Connect\" first."}},
