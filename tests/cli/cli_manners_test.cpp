@@ -255,10 +255,11 @@ TEST_F(CliMannersSimTest, QuietLeavesResultsAndProgressNeedsATerminalOrTheOption
 
   QFile presets(dir.filePath("presets.dat"));
   ASSERT_EQ(cli({"backup-presets", "1", "-o", presets.fileName()}).exitCode, 0);
-  r = cli({"restore-presets", presets.fileName()});
+  // restore-presets asks before overwriting; --yes answers for a run without a terminal.
+  r = cli({"--yes", "restore-presets", presets.fileName()});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains("progress:")) << r.err.toStdString();
-  r = cli({"--progress", "restore-presets", presets.fileName()});
+  r = cli({"--yes", "--progress", "restore-presets", presets.fileName()});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_TRUE(r.err.contains("progress: 100%")) << r.err.toStdString();
 }

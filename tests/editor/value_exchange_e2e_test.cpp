@@ -73,5 +73,8 @@ TEST_F(ValueExchangeSimTest, SetGroupSendsTypedValuesAndGetGroupReadsThemBack) {
   for (int n = 2000; n < 2012; ++n) editor.table.setCell(ParamTable::ColValue, editor.table.rowOfParam(n), "x");
   editor.exchange.BtnGetGroupClick();
   for (int n = 2000; n < 2012; ++n) EXPECT_EQ(editor.table.ParamValueOf(n), n - 1990);
-  EXPECT_EQ(log.lines, (QStringList{"# Send Param Group from 2000 to 2011", "# Receive Param Group from 2000 to 2011"}));
+  QStringList expected{"# Send Param Group from 2000 to 2011"};
+  for (int n = 2000; n < 2012; ++n) expected << QStringLiteral("# Set #%1=%2").arg(n).arg(n - 1990);
+  expected << "# Receive Param Group from 2000 to 2011";
+  EXPECT_EQ(log.lines, expected);
 }
