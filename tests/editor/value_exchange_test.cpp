@@ -308,6 +308,11 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
     }
     EXPECT_EQ(module->wire, c.wire);
     EXPECT_EQ(log.lines, c.log);
-    EXPECT_EQ(busy, (c.connected ? QList<bool>{true, false} : QList<bool>{}));
+    // Two empty QList<bool> compare through memcmp on null data, which UBSan rejects.
+    if (c.connected) {
+      EXPECT_EQ(busy, (QList<bool>{true, false}));
+    } else {
+      EXPECT_TRUE(busy.isEmpty());
+    }
   }
 }
