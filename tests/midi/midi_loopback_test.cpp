@@ -190,7 +190,10 @@ TEST_F(MidiPortTest, HundredOpenCloseCyclesWorkAndLeaveNoClientBehind) {
     outputs.Close(out);
     ASSERT_FALSE(inputs.IsOpen(in) || outputs.IsOpen(out)) << "cycle " << i;
   }
-  EXPECT_EQ(jack.clientsNamed(QStringLiteral("zarvox5")), clientsBefore);
+  // The last close ends on the JACK call thread, within its own deadline; a client left
+  // for good would still be there after it.
+  EXPECT_TRUE(pumpUntil([&] { return jack.clientsNamed(QStringLiteral("zarvox5")) == clientsBefore; }, 6000))
+      << jack.clientsNamed(QStringLiteral("zarvox5")) << " clients named zarvox5, " << clientsBefore << " before";
   EXPECT_EQ(capture.calls().back().bytes.toHex(), "903c40");
   EXPECT_EQ(peer->received().back().toHex(), "803c00");
 }
