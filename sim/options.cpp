@@ -172,22 +172,16 @@ QString readFpgaDate(const QString&, const QStringList& values, SimOptions& opti
   return {};
 }
 
-QString readRefused(const QString&, const QStringList& values, SimOptions& options) {
-  static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
-  for (const QString& name : values) {
-    if (!nameForm.match(name).hasMatch()) return QStringLiteral("--refuse takes a command name such as 8520");
-    options.refused << name;
-  }
-  return {};
-}
-
-QString readIgnoredQueries(const QString&, const QStringList& values, SimOptions& options) {
-  static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
-  for (const QString& name : values) {
-    if (!nameForm.match(name).hasMatch()) return QStringLiteral("--ignore-query takes a query name such as 8204");
-    options.ignoredQueries << name;
-  }
-  return {};
+// A repeatable option naming commands or queries (8520, FIN, 3 ...), kept in `list`.
+Reader commandNames(QStringList SimOptions::*list, const char* problem) {
+  return [list, problem](const QString&, const QStringList& values, SimOptions& options) {
+    static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    for (const QString& name : values) {
+      if (!nameForm.match(name).hasMatch()) return QString::fromLatin1(problem);
+      (options.*list) << name;
+    }
+    return QString();
+  };
 }
 
 constexpr const char* kMilliseconds = "takes milliseconds";
@@ -265,11 +259,11 @@ const std::vector<OptionRow>& optionTable() {
       {"refuse", "NAME",
        "Answer every command named NAME (e.g. 8520, FIN, 8500) with ERR; may be repeated. 8702 and 8701 also "
        "refuse their SysEx forms (block and EEPROM requests) with CmdErr.",
-       readRefused},
+       commandNames(&SimOptions::refused, "--refuse takes a command name such as 8520")},
       {"ignore-query", "NAME",
        "Give no answer at all to the query NAME? (e.g. 3, 8204): no reply line and no prompt over the serial "
        "link, no reply message over MIDI; may be repeated.",
-       readIgnoredQueries},
+       commandNames(&SimOptions::ignoredQueries, "--ignore-query takes a query name such as 8204")},
 
       {"seed", "S", "Seed for every random choice (faults, knob turns); fixed by default.",
        number(&FaultOptions::seed, 0, ~std::uint64_t{0}, kDecimal)},
