@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   nameApplication();
   QApplication::setDesktopFileName(QStringLiteral("zarvox5-configurator"));
   // The installed theme icon when there is one, else our own copy of it.
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zarvox5-configurator"),
-                                               QIcon(QStringLiteral(":/icons/zarvox5-configurator.svg"))));
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("zarvox5-configurator"), QIcon(QStringLiteral(":/icons/zarvox5-configurator.svg"))));
   // The update and maintenance state of the run; the update panel shows it.
   Maintenance maintenance;
   return runProgram(app, {[&maintenance](ShellWindows& shell) { return createEditorWindow(shell, maintenance); },

@@ -31,8 +31,6 @@ void restoreMainWindowPlace(QWidget& mainWindow) {
   restoreWindowPlace(mainWindow, *openSettingsStore(), kMainPlaceNames, {kMainDesignPosition, mainWindow.size()});
 }
 
-void saveMainWindowPlace(const QWidget& mainWindow) {
-  saveWindowPlace(mainWindow, *openSettingsStore(), kMainPlaceNames);
-}
+void saveMainWindowPlace(const QWidget& mainWindow) { saveWindowPlace(mainWindow, *openSettingsStore(), kMainPlaceNames); }
 
 }  // namespace zarvox

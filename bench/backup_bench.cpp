@@ -57,7 +57,8 @@ struct Backup {
 };
 
 QList<Backup> backups() {
-  return {{"backup of 100 presets", [](Maintenance& m, const QString& f) { return SavePresetBackup(m, kLastPreset, f); }, kPresetTrips},
+  return {{"backup of 100 presets", [](Maintenance& m, const QString& f) { return SavePresetBackup(m, kLastPreset, f); },
+           kPresetTrips},
           {"backup of 48 voices", [](Maintenance& m, const QString& f) { return SaveVoiceBackup(m, f); }, voiceTrips()}};
 }
 
@@ -78,9 +79,10 @@ bool benchSerial(const QTemporaryDir& dir) {
     if (!r.ok) return false;
     const qint64 bytes = counter->bytesRead + counter->bytesWritten;
     const double wire = bytes / kBytesPerSecond;
-    std::printf("serial %s at 57600 baud: %lld bytes both ways, wire %.2f s, wall %.2f s, ratio %.3f (goal <= 1.3), "
-                "cpu share %.1f %%, retries %d\n",
-                b.name, static_cast<long long>(bytes), wire, r.wall, r.wall / wire, 100.0 * r.cpu / r.wall, r.retries);
+    std::printf(
+        "serial %s at 57600 baud: %lld bytes both ways, wire %.2f s, wall %.2f s, ratio %.3f (goal <= 1.3), "
+        "cpu share %.1f %%, retries %d\n",
+        b.name, static_cast<long long>(bytes), wire, r.wall, r.wall / wire, 100.0 * r.cpu / r.wall, r.retries);
   }
   CloseFtdiDevice();
   linkState().makeFtdiDevice = nullptr;
@@ -104,10 +106,11 @@ bool benchMidi(const QTemporaryDir& dir, int frames) {
           ok = false;
           break;
         }
-        std::printf("MIDI %s over JACK (%d frames at 48 kHz): %d round trips, wall %.2f s, %.3f ms each; ratio to two "
-                    "periods each (%.3f ms) %.2f (goal <= 1.3), cpu share %.1f %%, retries %d\n",
-                    b.name, frames, b.trips, r.wall, 1e3 * r.wall / b.trips, 2e3 * period, r.wall / (b.trips * 2 * period),
-                    100.0 * r.cpu / r.wall, r.retries);
+        std::printf(
+            "MIDI %s over JACK (%d frames at 48 kHz): %d round trips, wall %.2f s, %.3f ms each; ratio to two "
+            "periods each (%.3f ms) %.2f (goal <= 1.3), cpu share %.1f %%, retries %d\n",
+            b.name, frames, b.trips, r.wall, 1e3 * r.wall / b.trips, 2e3 * period, r.wall / (b.trips * 2 * period),
+            100.0 * r.cpu / r.wall, r.retries);
       }
     }
     CloseMidiPorts();

@@ -73,10 +73,11 @@ int main(int argc, char** argv) {
       counter->bytesRead = counter->bytesWritten = 0;
       const Timing t = timeGetAll(editor);
       const double wire = (counter->bytesRead + counter->bytesWritten) / 5760.0;
-      std::printf("get-all over serial at 57600 baud: %d values, %lld bytes, wire %.3f s, wall %.3f s, ratio %.2f "
-                  "(goal <= 1.5), cpu share %.1f %%\n",
-                  t.count, static_cast<long long>(counter->bytesRead + counter->bytesWritten), wire, t.wall,
-                  t.wall / wire, 100.0 * t.cpu / t.wall);
+      std::printf(
+          "get-all over serial at 57600 baud: %d values, %lld bytes, wire %.3f s, wall %.3f s, ratio %.2f "
+          "(goal <= 1.5), cpu share %.1f %%\n",
+          t.count, static_cast<long long>(counter->bytesRead + counter->bytesWritten), wire, t.wall, t.wall / wire,
+          100.0 * t.cpu / t.wall);
     }
     CloseFtdiDevice();
     linkState().FtdiDevice.reset();
@@ -94,9 +95,10 @@ int main(int argc, char** argv) {
     } else {
       const Timing t = timeGetAll(editor);
       const double floor = exchangesOf(editor) * 2.0 * 64.0 / 48000.0 + 0.100;
-      std::printf("get-all over MIDI (JACK, 64 frames at 48 kHz): %d values, %d exchanges, floor %.3f s, wall %.3f s, "
-                  "ratio %.2f (goal <= 1.5), cpu share %.1f %%\n",
-                  t.count, exchangesOf(editor), floor, t.wall, t.wall / floor, 100.0 * t.cpu / t.wall);
+      std::printf(
+          "get-all over MIDI (JACK, 64 frames at 48 kHz): %d values, %d exchanges, floor %.3f s, wall %.3f s, "
+          "ratio %.2f (goal <= 1.5), cpu share %.1f %%\n",
+          t.count, exchangesOf(editor), floor, t.wall, t.wall / floor, 100.0 * t.cpu / t.wall);
     }
     CloseMidiPorts();
     MidiInputPorts().Release();

@@ -75,13 +75,14 @@ int main(int argc, char** argv) {
       const double median = (sliceShares[kSlices / 2 - 1] + sliceShares[kSlices / 2]) / 2;
       const double floor = 2.0 * frames / 48000.0;
       const double perTrip = seconds / messages;
-      std::printf("MIDI upload messages over JACK (%d frames at 48 kHz): %d round trips in %.3f s, %.0f per second, "
-                  "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share (goal < 5 %%) "
-                  "%.1f %% over the loop, median of %d slices %.1f %% (%.1f to %.1f); the loop waits for replies "
-                  "%.1f %% of its time; unanswered %d; JACK ran %.0f periods a second (%.0f nominal)\n",
-                  frames, messages, seconds, messages / seconds, perTrip * 1e3, floor * 1e3, perTrip / floor,
-                  100.0 * cpu / seconds, kSlices, 100.0 * median, 100.0 * sliceShares.front(),
-                  100.0 * sliceShares.back(), 100.0 * (waitNs / 1e9) / seconds, lost, periodRate, 48000.0 / frames);
+      std::printf(
+          "MIDI upload messages over JACK (%d frames at 48 kHz): %d round trips in %.3f s, %.0f per second, "
+          "%.3f ms each; ratio to the two-period floor (%.3f ms) %.2f (goal <= 1.2); cpu share (goal < 5 %%) "
+          "%.1f %% over the loop, median of %d slices %.1f %% (%.1f to %.1f); the loop waits for replies "
+          "%.1f %% of its time; unanswered %d; JACK ran %.0f periods a second (%.0f nominal)\n",
+          frames, messages, seconds, messages / seconds, perTrip * 1e3, floor * 1e3, perTrip / floor, 100.0 * cpu / seconds,
+          kSlices, 100.0 * median, 100.0 * sliceShares.front(), 100.0 * sliceShares.back(), 100.0 * (waitNs / 1e9) / seconds,
+          lost, periodRate, 48000.0 / frames);
       rc = 0;
     }
     CloseMidiPorts();

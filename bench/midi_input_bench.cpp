@@ -125,11 +125,12 @@ int main(int argc, char** argv) {
     });
 
     const double uploadRate = kSampleRate / (2.0 * frames);
-    std::printf("JACK dummy server, %d frames at %d Hz; an upload sends at most %.0f messages/s "
-                "(one per round trip of two periods); %.0f s per run\n",
-                frames, kSampleRate, uploadRate, seconds);
-    std::printf("%6s %9s %9s %9s %6s %12s %10s %10s %14s\n", "rate", "msg/s", "sent", "delivered", "lost",
-                "delivered/s", "cpu open", "cpu closed", "cpu/msg (us)");
+    std::printf(
+        "JACK dummy server, %d frames at %d Hz; an upload sends at most %.0f messages/s "
+        "(one per round trip of two periods); %.0f s per run\n",
+        frames, kSampleRate, uploadRate, seconds);
+    std::printf("%6s %9s %9s %9s %6s %12s %10s %10s %14s\n", "rate", "msg/s", "sent", "delivered", "lost", "delivered/s",
+                "cpu open", "cpu closed", "cpu/msg (us)");
     bool allDelivered = true;
     for (const int multiple : {1, 10, 40}) {
       const double rate = uploadRate * multiple;
@@ -146,9 +147,8 @@ int main(int argc, char** argv) {
       const long lost = open.sent - open.delivered;
       if (multiple <= 10 && (lost != 0 || open.damaged != 0)) allDelivered = false;
       const double perMessageUs = (open.cpuSeconds - closed.cpuSeconds) / double(std::max(1L, open.delivered)) * 1e6;
-      std::printf("%5dx %9.0f %9ld %9ld %6ld %12.0f %9.1f%% %9.1f%% %14.2f\n", multiple, rate, open.sent,
-                  open.delivered, lost, double(open.delivered) / open.seconds, 100.0 * open.cpuShare,
-                  100.0 * closed.cpuShare, perMessageUs);
+      std::printf("%5dx %9.0f %9ld %9ld %6ld %12.0f %9.1f%% %9.1f%% %14.2f\n", multiple, rate, open.sent, open.delivered, lost,
+                  double(open.delivered) / open.seconds, 100.0 * open.cpuShare, 100.0 * closed.cpuShare, perMessageUs);
       if (open.damaged) std::printf("       %ld messages arrived altered\n", open.damaged);
     }
     std::printf("no message lost or altered up to 10x the upload's rate: %s\n", allDelivered ? "yes" : "NO");

@@ -131,8 +131,7 @@ int main(int argc, char** argv) {
     busy = runEvents(seconds * 1000);
     maintenance.SetBusy(false);
   }
-  std::printf("event loop alone:   %.3f s CPU in %.2f s = %.2f%% of one core\n", baseline.cpu, baseline.wall,
-              baseline.percent());
+  std::printf("event loop alone:   %.3f s CPU in %.2f s = %.2f%% of one core\n", baseline.cpu, baseline.wall, baseline.percent());
   std::printf("panel shown, idle:  %.3f s CPU in %.2f s = %.2f%% of one core (+%.2f points)\n", idle.cpu, idle.wall,
               idle.percent(), idle.percent() - baseline.percent());
   std::printf("panel shown, busy:  %.3f s CPU in %.2f s = %.2f%% of one core (+%.2f points)\n", busy.cpu, busy.wall,

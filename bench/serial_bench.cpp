@@ -69,11 +69,12 @@ int main(int argc, char** argv) {
     bestRatio = std::min(bestRatio, ratio);
     sumRatio += ratio;
     sumCpuShare += r.cpu / r.wall;
-    std::printf("run %d: %lld bytes, wire %.3f s, wall %.3f s, ratio %.3f, cpu %.1f %%\n", i + 1,
-                static_cast<long long>(r.bytes), wire, r.wall, ratio, 100.0 * r.cpu / r.wall);
+    std::printf("run %d: %lld bytes, wire %.3f s, wall %.3f s, ratio %.3f, cpu %.1f %%\n", i + 1, static_cast<long long>(r.bytes),
+                wire, r.wall, ratio, 100.0 * r.cpu / r.wall);
   }
-  std::printf("serial EEPROM + 4 x 128 values at 57600 baud: wall/wire ratio %.3f (best %.3f, goal <= 1.3), "
-              "cpu share %.1f %% (goal < 10 %%)\n",
-              sumRatio / runs, bestRatio, 100.0 * sumCpuShare / runs);
+  std::printf(
+      "serial EEPROM + 4 x 128 values at 57600 baud: wall/wire ratio %.3f (best %.3f, goal <= 1.3), "
+      "cpu share %.1f %% (goal < 10 %%)\n",
+      sumRatio / runs, bestRatio, 100.0 * sumCpuShare / runs);
   return 0;
 }

@@ -77,10 +77,11 @@ Run update(const QString& file, const std::function<void()>& afterUpload) {
 void print(const char* link, const Run& r, double uploadFloor, int rebootMs) {
   const double floor = uploadFloor + rebootMs / 1000.0;
   const double wall = r.uploadWall + r.activationWall;
-  std::printf("%s: firmware update %.2f s (floor %.2f s) + activation %.2f s (module restart %.2f s): wall %.2f s, "
-              "floor %.2f s, ratio %.3f (goal <= 1.2); cpu share during the activation %.3f %%\n",
-              link, r.uploadWall, uploadFloor, r.activationWall, rebootMs / 1000.0, wall, floor, wall / floor,
-              100.0 * r.activationCpu / r.activationWall);
+  std::printf(
+      "%s: firmware update %.2f s (floor %.2f s) + activation %.2f s (module restart %.2f s): wall %.2f s, "
+      "floor %.2f s, ratio %.3f (goal <= 1.2); cpu share during the activation %.3f %%\n",
+      link, r.uploadWall, uploadFloor, r.activationWall, rebootMs / 1000.0, wall, floor, wall / floor,
+      100.0 * r.activationCpu / r.activationWall);
 }
 
 QStringList simArgs(int rebootMs) {

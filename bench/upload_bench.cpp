@@ -62,10 +62,11 @@ bool benchSerial(const QString& file) {
     if (!r.ok) return false;
     const qint64 bytes = counter->bytesRead + counter->bytesWritten;
     const double wire = bytes / kBytesPerSecond;
-    std::printf("serial upload of %d bytes to block %d at 57600 baud%s: %lld bytes both ways, wire %.2f s, wall %.2f s, "
-                "ratio %.3f (goal <= 1.15), cpu share %.1f %% (goal < 10 %%), retries %d\n",
-                kFileSize, kFirstBlock, verify ? " with read-back" : "", static_cast<long long>(bytes), wire, r.wall,
-                r.wall / wire, 100.0 * r.cpu / r.wall, r.retries);
+    std::printf(
+        "serial upload of %d bytes to block %d at 57600 baud%s: %lld bytes both ways, wire %.2f s, wall %.2f s, "
+        "ratio %.3f (goal <= 1.15), cpu share %.1f %% (goal < 10 %%), retries %d\n",
+        kFileSize, kFirstBlock, verify ? " with read-back" : "", static_cast<long long>(bytes), wire, r.wall, r.wall / wire,
+        100.0 * r.cpu / r.wall, r.retries);
   }
   CloseFtdiDevice();
   linkState().makeFtdiDevice = nullptr;
@@ -91,11 +92,12 @@ bool benchMidi(const QString& file, int frames) {
         // Each chunk and each write is a request and its status; the read-back one request
         // and its block reply per block.
         const int trips = kBlocks * (kUploadBlockSize / 32 + 1) + (verify ? kBlocks : 0);
-        std::printf("MIDI upload of %d bytes to block %d over JACK (%d frames at 48 kHz)%s: %d round trips, wall %.2f s, "
-                    "%.3f ms each; ratio to two periods each (%.3f ms) %.2f (goal <= 1.2), cpu share %.1f %% "
-                    "(goal < 10 %%), retries %d\n",
-                    kFileSize, kFirstBlock, frames, verify ? " with read-back" : "", trips, r.wall, 1e3 * r.wall / trips,
-                    2e3 * period, r.wall / (trips * 2 * period), 100.0 * r.cpu / r.wall, r.retries);
+        std::printf(
+            "MIDI upload of %d bytes to block %d over JACK (%d frames at 48 kHz)%s: %d round trips, wall %.2f s, "
+            "%.3f ms each; ratio to two periods each (%.3f ms) %.2f (goal <= 1.2), cpu share %.1f %% "
+            "(goal < 10 %%), retries %d\n",
+            kFileSize, kFirstBlock, frames, verify ? " with read-back" : "", trips, r.wall, 1e3 * r.wall / trips, 2e3 * period,
+            r.wall / (trips * 2 * period), 100.0 * r.cpu / r.wall, r.retries);
       }
     }
     CloseMidiPorts();

@@ -35,7 +35,9 @@ const QString kEditorFiles = QStringLiteral(ZARVOX_EDITOR_FILES_DIR) + u'/';
 class FirstPaint : public QObject {
 public:
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
+    if (e->type() == QEvent::Paint)
+      QMetaObject::invokeMethod(
+          qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
     return false;
   }
 };
@@ -92,9 +94,10 @@ bool compareGetAll(MainWindow& window, const char* linkName) {
   headless.exchange.installHandler();
   const double bare = timedSeconds([&] { headlessValues = headless.exchange.ReceiveAllValues().arrived; });
   window.paramEditor().exchange.installHandler();
-  std::printf("get-all over %s: with the window %.3f s (%d values), headless as the CLI %.3f s (%d values), "
-              "ratio %.2f (goal <= 1.1)\n",
-              linkName, shown, shownValues, bare, headlessValues, shown / bare);
+  std::printf(
+      "get-all over %s: with the window %.3f s (%d values), headless as the CLI %.3f s (%d values), "
+      "ratio %.2f (goal <= 1.1)\n",
+      linkName, shown, shownValues, bare, headlessValues, shown / bare);
   return shownValues == headlessValues && shownValues > 0;
 }
 
@@ -124,8 +127,7 @@ int runGetAllComparison() {
     host.deviceChooser = &midi;
     MainWindow window(host);
     window.ConnectAndLoad(ConnectOrigin::ConnectButton);
-    if (!jack.started() || !sim.started() || !linkState().Connected || !compareGetAll(window, "MIDI (JACK, 64 frames)"))
-      rc = 1;
+    if (!jack.started() || !sim.started() || !linkState().Connected || !compareGetAll(window, "MIDI (JACK, 64 frames)")) rc = 1;
     window.CloseLink();
     MidiInputPorts().Release();
     MidiOutputPorts().Release();
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "window_bench: a start failed\n");
     return 1;
   }
-  std::printf("start-up to the first paint: main window %.3f s, bare window %.3f s, ratio %.2f (goal <= 3)\n", editor,
-              bare, editor / bare);
+  std::printf("start-up to the first paint: main window %.3f s, bare window %.3f s, ratio %.2f (goal <= 3)\n", editor, bare,
+              editor / bare);
   return runGetAllComparison();
 }

@@ -32,8 +32,7 @@ public:
 // The scan driver's name as the summary shows it: "ZudiRiza ID: 50.12 [name]".
 QString scanDriverName(const QStringList& lines) {
   for (const QString& line : lines)
-    if (line.startsWith(QLatin1String("ZudiRiza ID: ")) && line.endsWith(u']'))
-      return line.section(u'[', 1).chopped(1);
+    if (line.startsWith(QLatin1String("ZudiRiza ID: ")) && line.endsWith(u']')) return line.section(u'[', 1).chopped(1);
   return {};
 }
 

@@ -71,7 +71,6 @@ void printLine(const QString& text) {
   std::fflush(stdout);
 }
 
-
 int writeBlock(const QString& file, int size) {
   const auto* data = reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data());
   return writeOutput(file, QByteArray(data, size)) ? kExitOk : kExitFailure;
@@ -108,7 +107,10 @@ int runPorts(const QStringList&, const QString&) {
   for (auto [title, checks] : {std::pair{"MIDI inputs:", &midiInputChecks()}, std::pair{"MIDI outputs:", &midiOutputChecks()}}) {
     printLine(QString::fromLatin1(title));
     for (int line = 0; line < checks->count(); ++line)
-      printLine(QStringLiteral("  %1 %2  %3").arg(checks->isChecked(line) ? QStringLiteral("*") : QStringLiteral(" ")).arg(line).arg(checks->name(line)));
+      printLine(QStringLiteral("  %1 %2  %3")
+                    .arg(checks->isChecked(line) ? QStringLiteral("*") : QStringLiteral(" "))
+                    .arg(line)
+                    .arg(checks->name(line)));
   }
   return kExitOk;
 }
@@ -170,32 +172,63 @@ int runEeprom(const QStringList&, const QString& file) {
 
 const QList<CliCommand>& cliCommands() {
   static const QList<CliCommand> commands = {
-      {"ports", "", "list the serial devices and MIDI ports; * marks the preselected ports", 0, 0, CliCommand::NoFile, false, runPorts},
+      {"ports", "", "list the serial devices and MIDI ports; * marks the preselected ports", 0, 0, CliCommand::NoFile, false,
+       runPorts},
       {"cmd", "TEXT", "send a command line, print the reply", 1, 1, CliCommand::NoFile, true, runCmd},
       {"get", "N", "print the value of parameter N", 1, 1, CliCommand::NoFile, true, runGet, checkGet},
       {"set", "N V", "set parameter N to V", 2, 2, CliCommand::NoFile, true, runSet, checkSet},
-      {"values", "FIRST COUNT", "read COUNT values from FIRST, print number=value lines as they arrive", 2, 2, CliCommand::NoFile, true, runValues, checkValues},
-      {"flash-block", "N -o FILE", "save the first 512 bytes of data-flash block N (0 to 1023)", 1, 1, CliCommand::Output, true, runFlashBlock, checkFlashBlock},
+      {"values", "FIRST COUNT", "read COUNT values from FIRST, print number=value lines as they arrive", 2, 2, CliCommand::NoFile,
+       true, runValues, checkValues},
+      {"flash-block", "N -o FILE", "save the first 512 bytes of data-flash block N (0 to 1023)", 1, 1, CliCommand::Output, true,
+       runFlashBlock, checkFlashBlock},
       {"eeprom", "-o FILE", "save the EEPROM image (4096 bytes)", 0, 0, CliCommand::Output, true, runEeprom},
-      {"get-all", "[-o FILE]", "read every value of the parameter table, write number,name,value as CSV", 0, 0, CliCommand::OptionalOutput, true, runGetAll},
-      {"get-group", "N", "read the group that holds parameter N, print number=value lines", 1, 1, CliCommand::NoFile, true, runGetGroup, checkGroupParam},
-      {"set-group", "N -i FILE", "send the values that FILE (CSV as get-all writes it) holds for the group of N", 1, 1, CliCommand::Input, true, runSetGroup, checkGroupParam},
-      {"diff", "FILE", "read every value as get-all does and print each one that differs from FILE (CSV as get-all writes it) as \"#N: module V, file W\"; exit 0 when none differs, 1 when some do, 2 when FILE is bad or not every value could be read", 1, 1, CliCommand::NoFile, true, runDiff},
-      {"board-info", "[--json]", "read the board information: owner, serial, versions, finalized and shadow flash", 0, 0, CliCommand::NoFile, true, runBoardInfo},
-      {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true, runStoreGroup, checkGroupParam},
-      {"upload", "FILE --block N [--length L] [--verify]", "upload FILE to the flash from block N in 4096-byte blocks, print its checksum", 1, 1, CliCommand::NoFile, true, runUpload},
-      {"update", "KIND FILE [KIND FILE ...] [--updates DIR] [--no-shadow] [--verify] [--activate]", "upload update files by kind (firmware, eeprom, fpga, scan, wavesets, taperings, fir, presets) in order, stopping at the first failure; --activate activates when all worked", 1, 99, CliCommand::NoFile, true, runUpdate, checkUpdate},
-      {"activate", "", "activate what this run uploaded (nothing survives a run: use 'update ... --activate')", 0, 0, CliCommand::NoFile, true, runActivate},
-      {"reinit", "", "reload the module's board defaults (RPE=0, RLD=1) and read the board information", 0, 0, CliCommand::NoFile, true, runReInit},
-      {"reboot", "", "restart the module (RST=1), wait for it, read the board information", 0, 0, CliCommand::NoFile, true, runReboot},
-      {"finalize", "[--name NAME] [--init-presets] [--yes]", "send the owner name (default: the current one), mark the board finalized; --init-presets also initialises the presets", 0, 0, CliCommand::NoFile, true, runFinalize},
-      {"sd-update", "LINE", "update from the module's SD card: 1 all, 2 firmware/EEPROM, 3 FPGA/scan/tapering/wavesets, 4 scan driver, 5 EEPROM, 6 presets (asks; --yes confirms)", 1, 1, CliCommand::NoFile, true, runSdUpdate, checkSdUpdate},
-      {"send-zudiriza", "FILE", "send a ZudiRiza file for the module to run until its next restart (serial link only)", 1, 1, CliCommand::NoFile, true, runSendZudiRiza},
-      {"dsp-update", "[--updater PATH]", "put the DSP into USB DFU mode, run the DSP updater and wait for it, reconnect, re-init", 0, 0, CliCommand::NoFile, true, runDspUpdate},
-      {"dsp-cancel", "", "reset the DSP to MIDI USB mode (UPD9=0; serial link only)", 0, 0, CliCommand::NoFile, true, runDspCancel},
-      {"run-script", "FILE [--updates DIR] [--yes]", "run a configuration script; its update words take their files from the updates folder", 1, 1, CliCommand::NoFile, true, runRunScript},
-      {"backup-presets", "LAST -o FILE", "save presets 0 to LAST (1..99) as a preset block file", 1, 1, CliCommand::Output, true, runBackupPresets, checkBackupPresets},
-      {"restore-presets", "FILE [--yes]", "upload a preset backup to the preset blocks from 800 on (asks; --yes confirms)", 1, 1, CliCommand::NoFile, true, runRestorePresets},
+      {"get-all", "[-o FILE]", "read every value of the parameter table, write number,name,value as CSV", 0, 0,
+       CliCommand::OptionalOutput, true, runGetAll},
+      {"get-group", "N", "read the group that holds parameter N, print number=value lines", 1, 1, CliCommand::NoFile, true,
+       runGetGroup, checkGroupParam},
+      {"set-group", "N -i FILE", "send the values that FILE (CSV as get-all writes it) holds for the group of N", 1, 1,
+       CliCommand::Input, true, runSetGroup, checkGroupParam},
+      {"diff", "FILE",
+       "read every value as get-all does and print each one that differs from FILE (CSV as get-all writes it) as \"#N: module V, "
+       "file W\"; exit 0 when none differs, 1 when some do, 2 when FILE is bad or not every value could be read",
+       1, 1, CliCommand::NoFile, true, runDiff},
+      {"board-info", "[--json]", "read the board information: owner, serial, versions, finalized and shadow flash", 0, 0,
+       CliCommand::NoFile, true, runBoardInfo},
+      {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true,
+       runStoreGroup, checkGroupParam},
+      {"upload", "FILE --block N [--length L] [--verify]",
+       "upload FILE to the flash from block N in 4096-byte blocks, print its checksum", 1, 1, CliCommand::NoFile, true,
+       runUpload},
+      {"update", "KIND FILE [KIND FILE ...] [--updates DIR] [--no-shadow] [--verify] [--activate]",
+       "upload update files by kind (firmware, eeprom, fpga, scan, wavesets, taperings, fir, presets) in order, stopping at the "
+       "first failure; --activate activates when all worked",
+       1, 99, CliCommand::NoFile, true, runUpdate, checkUpdate},
+      {"activate", "", "activate what this run uploaded (nothing survives a run: use 'update ... --activate')", 0, 0,
+       CliCommand::NoFile, true, runActivate},
+      {"reinit", "", "reload the module's board defaults (RPE=0, RLD=1) and read the board information", 0, 0, CliCommand::NoFile,
+       true, runReInit},
+      {"reboot", "", "restart the module (RST=1), wait for it, read the board information", 0, 0, CliCommand::NoFile, true,
+       runReboot},
+      {"finalize", "[--name NAME] [--init-presets] [--yes]",
+       "send the owner name (default: the current one), mark the board finalized; --init-presets also initialises the presets", 0,
+       0, CliCommand::NoFile, true, runFinalize},
+      {"sd-update", "LINE",
+       "update from the module's SD card: 1 all, 2 firmware/EEPROM, 3 FPGA/scan/tapering/wavesets, 4 scan driver, 5 EEPROM, 6 "
+       "presets (asks; --yes confirms)",
+       1, 1, CliCommand::NoFile, true, runSdUpdate, checkSdUpdate},
+      {"send-zudiriza", "FILE", "send a ZudiRiza file for the module to run until its next restart (serial link only)", 1, 1,
+       CliCommand::NoFile, true, runSendZudiRiza},
+      {"dsp-update", "[--updater PATH]", "put the DSP into USB DFU mode, run the DSP updater and wait for it, reconnect, re-init",
+       0, 0, CliCommand::NoFile, true, runDspUpdate},
+      {"dsp-cancel", "", "reset the DSP to MIDI USB mode (UPD9=0; serial link only)", 0, 0, CliCommand::NoFile, true,
+       runDspCancel},
+      {"run-script", "FILE [--updates DIR] [--yes]",
+       "run a configuration script; its update words take their files from the updates folder", 1, 1, CliCommand::NoFile, true,
+       runRunScript},
+      {"backup-presets", "LAST -o FILE", "save presets 0 to LAST (1..99) as a preset block file", 1, 1, CliCommand::Output, true,
+       runBackupPresets, checkBackupPresets},
+      {"restore-presets", "FILE [--yes]", "upload a preset backup to the preset blocks from 800 on (asks; --yes confirms)", 1, 1,
+       CliCommand::NoFile, true, runRestorePresets},
       {"backup-voices", "-o FILE", "save all 48 voices as a voice script", 0, 0, CliCommand::Output, true, runBackupVoices},
       {"restore-voices", "FILE", "run a voice script made by backup-voices", 1, 1, CliCommand::NoFile, true, runRestoreVoices},
   };

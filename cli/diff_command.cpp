@@ -27,7 +27,8 @@ int runDiff(const QStringList& args, const QString&) {
   // Values that did not arrive would compare as the description's defaults.
   const ValueReadCount count = editor.exchange.ReceiveAllValues();
   if (!count.complete())
-    return trouble(QStringLiteral("%1 of %2 values did not arrive, nothing compared (see --log)").arg(count.missing()).arg(count.asked));
+    return trouble(
+        QStringLiteral("%1 of %2 values did not arrive, nothing compared (see --log)").arg(count.missing()).arg(count.asked));
   const SnapshotComparison comparison = compareWithSnapshot(editor.table, snapshot);
   if (!comparison.ok()) return trouble(valuesArgumentName(args[0]) + QStringLiteral(": ") + comparison.error);
   for (const ValueDifference& d : comparison.differences)

@@ -81,9 +81,7 @@ QString checkGroupParam(const QStringList& args) {
   return {};
 }
 
-QString editorFilesFolder() {
-  return findEditorFilesFolder(QCoreApplication::applicationDirPath());
-}
+QString editorFilesFolder() { return findEditorFilesFolder(QCoreApplication::applicationDirPath()); }
 
 int runGetAll(const QStringList&, const QString& outputFile) {
   ParamEditor editor;

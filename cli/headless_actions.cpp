@@ -31,7 +31,8 @@ void registerHeadlessActions(NamedActions& actions, Maintenance& m) {
   for (const char* caption : {"Save values...", "Compare with file...", "Send values from file..."})
     actions.addUnavailable(NamedActions::MainPlainButtons, QString::fromLatin1(caption), noFile);
   actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("Board Info"), [&m] { return BtnRefreshInfoClick(m); });
-  actions.add(NamedActions::PanelBitmapButtons, [&m] { return FinalizeCaption(m); }, [&m] { return BtnFinalizeClick(m); });
+  actions.add(
+      NamedActions::PanelBitmapButtons, [&m] { return FinalizeCaption(m); }, [&m] { return BtnFinalizeClick(m); });
   actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("ReInit"), [&m] { return BtnReInitClick(m); });
   actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("ReBoot"), [&m] { return BtnRebootClick(m); });
   actions.add(NamedActions::PanelBitmapButtons, QStringLiteral("Cancel DSP Update"), [&m] { return BtnCancelDFUClick(m); });

@@ -47,7 +47,10 @@ const QList<OptionRule>& optionRules() {
       {{"block"}, "N", "the first flash block (0 to 1023) the file goes to", {"upload"}, 0, 1023},
       {{"length"}, "L", "over MIDI: the bytes of each block the module stores (1 to 4096, default 4096)", {"upload"}, 1, 4096},
       {{"verify"}, "", "read every written block back; a differing block is sent once more", {"update", "upload"}},
-      {{"updates"}, "DIR", "the updates folder: a FILE without a folder is taken from it (default: the current folder, else the user folder's updates/)",
+      {{"updates"},
+       "DIR",
+       "the updates folder: a FILE without a folder is taken from it (default: the current folder, else the user folder's "
+       "updates/)",
        {"update", "run-script", "restore-voices", "send-zudiriza"}},
       {{"no-shadow"}, "", "FPGA and scan driver straight to their place, not through the shadow flash", {"update"}},
       {{"activate"}, "", "activate what was uploaded when every upload worked", {"update"}},
@@ -55,7 +58,10 @@ const QList<OptionRule>& optionRules() {
       {{"init-presets"}, "", "also initialise the presets", {"finalize"}},
       {{"updater"}, "PATH", "the DSP updater program", {"dsp-update"}},
       {{"json"}, "", "print the board information as one JSON object", {"board-info"}},
-      {{"yes"}, "", "answer every question with Yes or OK (without it and without a terminal, questions are answered Cancel or No)", {}},
+      {{"yes"},
+       "",
+       "answer every question with Yes or OK (without it and without a terminal, questions are answered Cancel or No)",
+       {}},
       {{"version"}, "", "print the program's version", {}},
       {{"h", "help"}, "", "this text; 'zarvox5-cli COMMAND --help' for one command", {}},
   };
@@ -81,9 +87,9 @@ QString toolHelp() {
     text += QStringLiteral("  %1\n      %2\n").arg(head, help);
   }
   text += QStringLiteral(
-      "\nFiles: a FILE on the command line is taken from the current folder; the user folder is %1.\n"
-      "\nExit codes: 0 success, 1 failure (reason on stderr), 2 wrong arguments; diff: 0 no difference,\n"
-      "1 values differ, 2 a bad file, no module or an incomplete read.\n")
+              "\nFiles: a FILE on the command line is taken from the current folder; the user folder is %1.\n"
+              "\nExit codes: 0 success, 1 failure (reason on stderr), 2 wrong arguments; diff: 0 no difference,\n"
+              "1 values differ, 2 a bad file, no module or an incomplete read.\n")
               .arg(QDir::toNativeSeparators(folders().UserFolder));
   return text;
 }
@@ -92,7 +98,8 @@ QString toolHelp() {
 // the whole help, which would bury the line that matters.
 int usage(const QString& problem, const QString& command = {}) {
   std::fprintf(stderr, "zarvox5-cli: %s\n", problem.toLocal8Bit().constData());
-  const QString help = command.isEmpty() ? QStringLiteral("zarvox5-cli --help") : QStringLiteral("zarvox5-cli %1 --help").arg(command);
+  const QString help =
+      command.isEmpty() ? QStringLiteral("zarvox5-cli --help") : QStringLiteral("zarvox5-cli %1 --help").arg(command);
   std::fprintf(stderr, "Try '%s' for more information.\n", help.toLocal8Bit().constData());
   return kExitUsage;
 }
@@ -116,15 +123,22 @@ QString optionProblem(const QCommandLineParser& parser, const CliCommand& comman
     }
   }
   const bool takesOutput = command.file == CliCommand::Output || command.file == CliCommand::OptionalOutput;
-  if (command.file == CliCommand::Output && !parser.isSet(QStringLiteral("o"))) return command.name + QStringLiteral(" needs -o FILE");
-  if (!takesOutput && parser.isSet(QStringLiteral("o"))) return command.name + QStringLiteral(" writes no file: -o does not go with it");
-  if (command.file == CliCommand::Input && !parser.isSet(QStringLiteral("i"))) return command.name + QStringLiteral(" needs -i FILE");
-  if (command.file != CliCommand::Input && parser.isSet(QStringLiteral("i"))) return command.name + QStringLiteral(" reads no file: -i does not go with it");
-  if (parser.isSet(QStringLiteral("serial")) && parser.isSet(QStringLiteral("midi"))) return QStringLiteral("use --serial or --midi, not both");
-  if (command.run == runUpload && !parser.isSet(QStringLiteral("block"))) return QStringLiteral("upload needs --block N, N from 0 to 1023");
+  if (command.file == CliCommand::Output && !parser.isSet(QStringLiteral("o")))
+    return command.name + QStringLiteral(" needs -o FILE");
+  if (!takesOutput && parser.isSet(QStringLiteral("o")))
+    return command.name + QStringLiteral(" writes no file: -o does not go with it");
+  if (command.file == CliCommand::Input && !parser.isSet(QStringLiteral("i")))
+    return command.name + QStringLiteral(" needs -i FILE");
+  if (command.file != CliCommand::Input && parser.isSet(QStringLiteral("i")))
+    return command.name + QStringLiteral(" reads no file: -i does not go with it");
+  if (parser.isSet(QStringLiteral("serial")) && parser.isSet(QStringLiteral("midi")))
+    return QStringLiteral("use --serial or --midi, not both");
+  if (command.run == runUpload && !parser.isSet(QStringLiteral("block")))
+    return QStringLiteral("upload needs --block N, N from 0 to 1023");
   if (parser.isSet(QStringLiteral("length")) && parser.isSet(QStringLiteral("serial")))
     return QStringLiteral("--length is for uploads over MIDI; the serial link stores whole blocks");
-  if (parser.isSet(QStringLiteral("q")) && parser.isSet(QStringLiteral("progress"))) return QStringLiteral("use -q or --progress, not both");
+  if (parser.isSet(QStringLiteral("q")) && parser.isSet(QStringLiteral("progress")))
+    return QStringLiteral("use -q or --progress, not both");
   return {};
 }
 

@@ -54,8 +54,7 @@ int runSdUpdate(const QStringList& args, const QString&) {
 }
 
 int runSendZudiRiza(const QStringList& args, const QString&) {
-  if (!linkState().FtdiOpen)
-    return cliFail(QStringLiteral("send-zudiriza works over the serial link only: use --serial"));
+  if (!linkState().FtdiOpen) return cliFail(QStringLiteral("send-zudiriza works over the serial link only: use --serial"));
   const UpdateFile file = findUpdateFile(args[0]);
   if (!file.problem.isEmpty()) return cliFail(file.problem);
   CliMaintenance cli;

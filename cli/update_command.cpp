@@ -8,7 +8,7 @@
 using namespace zarvox;
 
 const QStringList& updateKinds() {
-  static const QStringList kinds = {QStringLiteral("firmware"), QStringLiteral("eeprom"),    QStringLiteral("fpga"),
+  static const QStringList kinds = {QStringLiteral("firmware"), QStringLiteral("eeprom"),   QStringLiteral("fpga"),
                                     QStringLiteral("scan"),     QStringLiteral("wavesets"), QStringLiteral("taperings"),
                                     QStringLiteral("fir"),      QStringLiteral("presets")};
   return kinds;
@@ -33,7 +33,8 @@ bool runKind(Maintenance& m, const QString& kind, const QString& path) {
 QString checkUpdate(const QStringList& args) {
   if (args.size() % 2 != 0) return QStringLiteral("update takes pairs of KIND FILE");
   for (int i = 0; i < args.size(); i += 2)
-    if (!updateKinds().contains(args[i])) return QStringLiteral("unknown kind %1: one of %2").arg(args[i], updateKinds().join(u' '));
+    if (!updateKinds().contains(args[i]))
+      return QStringLiteral("unknown kind %1: one of %2").arg(args[i], updateKinds().join(u' '));
   return {};
 }
 

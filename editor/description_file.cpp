@@ -13,9 +13,7 @@ namespace {
 
 void logError(const QString& text) { LogLine(QStringLiteral("### ERROR: ") + text); }
 
-QString lineRef(const QString& path, qsizetype index) {
-  return path + QStringLiteral(" line ") + QString::number(index + 1);
-}
+QString lineRef(const QString& path, qsizetype index) { return path + QStringLiteral(" line ") + QString::number(index + 1); }
 
 }  // namespace
 

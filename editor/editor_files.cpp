@@ -30,7 +30,8 @@ bool LoadEditorFiles(const QString& folder, ParamEditor& editor) {
   const QDir dir(folder);
   const QStringList missing = missingEditorFiles(folder);
   if (!missing.isEmpty()) {
-    for (const QString& name : missing) LogLine(QStringLiteral("### ERROR: ") + dir.filePath(name) + QStringLiteral(": file not found"));
+    for (const QString& name : missing)
+      LogLine(QStringLiteral("### ERROR: ") + dir.filePath(name) + QStringLiteral(": file not found"));
     LogLine(QStringLiteral("### ERROR: ") + kEditorFilesMissingMessage);
     return false;
   }

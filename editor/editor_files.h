@@ -13,7 +13,8 @@ inline const QString kButtonAssignFile = QStringLiteral("Zarvox5_ButtonAssign.za
 inline const QString kDropDownsFile = QStringLiteral("Zarvox5_DropDowns.zarvox");
 
 // What the program shows before it ends when a file is missing.
-inline const QString kEditorFilesMissingMessage = QStringLiteral("Zarvox.5 Editor (zarvox) files not found - will terminate now.");
+inline const QString kEditorFilesMissingMessage =
+    QStringLiteral("Zarvox.5 Editor (zarvox) files not found - will terminate now.");
 
 // Where a program finds the files: "editor_files" beside it, or else, when that folder is
 // missing, the installed "../share/zarvox5" next to its bin folder; beside it when neither is there.

@@ -18,8 +18,12 @@ struct EditKeyword {
   t_edit_type type;
 };
 constexpr EditKeyword kEditKeywords[] = {
-    {"Track", et_track},       {"Button", et_button},           {"Bits", et_bits},
-    {"DropDown", et_dropdown}, {"DropDownBtn", et_dropdown_btn}, {"DropDownADC", et_dropdown_adc},
+    {"Track", et_track},
+    {"Button", et_button},
+    {"Bits", et_bits},
+    {"DropDown", et_dropdown},
+    {"DropDownBtn", et_dropdown_btn},
+    {"DropDownADC", et_dropdown_adc},
 };
 
 // Later tests override earlier ones: a key with both "eep_" and "init_" is a system init.
@@ -37,8 +41,8 @@ constexpr StoreKey kStoreKeys[] = {
 int32_t scaledValueOf(int32_t value, int32_t max) {
   if (max == 0) return 0;
   const int64_t scaled = int64_t{value} * 100 / max;
-  return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 ParamTable::ParamTable(QObject* parent) : QAbstractTableModel(parent) {}

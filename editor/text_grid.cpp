@@ -10,9 +10,7 @@ QString TextGrid::cell(int column, int row) const {
   return contains(column, row) ? cells_[static_cast<size_t>(row) * columns_ + column] : QString();
 }
 
-int TextGrid::cellInt(int column, int row, int fallback) const {
-  return parseInteger(cell(column, row)).value_or(fallback);
-}
+int TextGrid::cellInt(int column, int row, int fallback) const { return parseInteger(cell(column, row)).value_or(fallback); }
 
 void TextGrid::setCell(int column, int row, const QString& text) {
   if (contains(column, row)) cells_[static_cast<size_t>(row) * columns_ + column] = text;

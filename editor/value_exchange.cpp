@@ -156,9 +156,7 @@ void ValueExchange::sendTypedValue() {
   sendLogged(*param, *value);
 }
 
-ValueReadCount ValueExchange::readBlock(int first, int count) {
-  return {count, ReadParamBlock(first, count)};
-}
+ValueReadCount ValueExchange::readBlock(int first, int count) { return {count, ReadParamBlock(first, count)}; }
 
 ValueReadCount ValueExchange::ReceiveAllValues() {
   VerifyLink(1);
@@ -268,8 +266,8 @@ bool ValueExchange::BtnSetGroupClick() {
       setEditorBusy(false);
       return false;
     }
-    LogLine(QStringLiteral("# Send Param Group from ") + QString::number(selection_.GroupFirstParam()) +
-            QStringLiteral(" to ") + QString::number(selection_.GroupLastParam()));
+    LogLine(QStringLiteral("# Send Param Group from ") + QString::number(selection_.GroupFirstParam()) + QStringLiteral(" to ") +
+            QString::number(selection_.GroupLastParam()));
     SendCmdDefault(QStringLiteral("WEN=0"));
     taken = sendGroupRows();
   }
@@ -291,8 +289,8 @@ bool ValueExchange::BtnSaveValuesClick() {
   SendCmdDefault(QStringLiteral("WEN=1"));
   bool taken = true;
   if (group) {
-    LogLine(QStringLiteral("# Store Param Group from ") + QString::number(selection_.GroupFirstParam()) +
-            QStringLiteral(" to ") + QString::number(selection_.GroupLastParam()));
+    LogLine(QStringLiteral("# Store Param Group from ") + QString::number(selection_.GroupFirstParam()) + QStringLiteral(" to ") +
+            QString::number(selection_.GroupLastParam()));
     taken = sendGroupRows();
   }
   SendCmdDefault(QStringLiteral("WEN=0"));

@@ -21,9 +21,8 @@ QString atLine(int line, const QString& what) { return QStringLiteral("line %1: 
 // Quoted when a reader would otherwise cut or change it: separators, quotes, line ends,
 // blanks at either end and control characters all travel inside quotes.
 QString csvField(const QString& text) {
-  const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() <= 32 || c.unicode() == 127 || c == u',' || c == u'"';
-  });
+  const bool plain = std::none_of(text.begin(), text.end(),
+                                  [](QChar c) { return c.unicode() <= 32 || c.unicode() == 127 || c == u',' || c == u'"'; });
   if (plain) return text;
   return u'"' + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
 }
@@ -124,8 +123,7 @@ ValueSnapshot parseValueSnapshot(const QByteArray& bytes) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString decoded = utf8.decode(lines[i]);
-    if (utf8.hasError())
-      return s.error = atLine(int(i) + 1, QStringLiteral("not text (binary bytes or a broken character)")), s;
+    if (utf8.hasError()) return s.error = atLine(int(i) + 1, QStringLiteral("not text (binary bytes or a broken character)")), s;
   }
   QString text = QString::fromUtf8(bytes);
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // the byte-order mark spreadsheets write
@@ -142,16 +140,22 @@ ValueSnapshot parseValueSnapshot(const QByteArray& bytes) {
     if (heading) continue;
     if (fields.size() == 1 && fields[0].trimmed().isEmpty()) continue;
     if (fields.size() != 3)
-      return s.error = atLine(record.line, QStringLiteral("expected the 3 columns number,name,value, found %1").arg(fields.size())), s;
+      return s.error =
+                 atLine(record.line, QStringLiteral("expected the 3 columns number,name,value, found %1").arg(fields.size())),
+             s;
     SnapshotRow row;
     row.line = record.line;
     row.name = fields[1];
     const QString number = fields[0].trimmed();
     const QString value = fields[2].trimmed();
     if (!readNumber(number, row.number))
-      return s.error = atLine(record.line, QStringLiteral("\"%1\" is not a parameter number from 0 to %2").arg(number.left(20)).arg(kLargest)), s;
+      return s.error = atLine(record.line,
+                              QStringLiteral("\"%1\" is not a parameter number from 0 to %2").arg(number.left(20)).arg(kLargest)),
+             s;
     if (!readNumber(value, row.value))
-      return s.error = atLine(record.line, QStringLiteral("\"%1\" is not a value from 0 to %2").arg(value.left(20)).arg(kLargest)), s;
+      return s.error =
+                 atLine(record.line, QStringLiteral("\"%1\" is not a value from 0 to %2").arg(value.left(20)).arg(kLargest)),
+             s;
     const auto [at, fresh] = lineOfNumber.emplace(row.number, record.line);
     if (!fresh)
       return s.error = atLine(record.line, QStringLiteral("#%1 again (first on line %2)").arg(row.number).arg(at->second)), s;
@@ -189,7 +193,8 @@ bool valueSnapshotCsv(const ParamTable& table, QByteArray& csv, QString& error) 
       error = QStringLiteral("#%1 shows \"%2\", not a value from 0 to %3").arg(number).arg(shown.left(20)).arg(kLargest);
       return false;
     }
-    text += QString::number(number) + u',' + csvField(table.cell(ParamTable::ColName, r)) + u',' + QString::number(*value) + u'\n';
+    text +=
+        QString::number(number) + u',' + csvField(table.cell(ParamTable::ColName, r)) + u',' + QString::number(*value) + u'\n';
   }
   csv = text.toUtf8();
   return true;

@@ -20,13 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int pieceLimit = 1 + in.byte() % 64;
   // A read in progress counts what arrives, as the command layer's reads do.
   ParamReadWatch watch(int32_t(in.word() & 0x3FFF), in.byte());
-  MidiMessageJoiner joiner([](const std::vector<unsigned char>& m) {
-    if (m.empty() || m[0] != kSysExStart) return;
-    for (size_t at = 0; at < m.size(); at += kSysExBufferSize) {
-      const size_t n = std::min(m.size() - at, size_t(kSysExBufferSize));
-      ParseSysExReply(0, QByteArray(reinterpret_cast<const char*>(m.data() + at), qsizetype(n)));
-    }
-  }, 64 * 1024);
+  MidiMessageJoiner joiner(
+      [](const std::vector<unsigned char>& m) {
+        if (m.empty() || m[0] != kSysExStart) return;
+        for (size_t at = 0; at < m.size(); at += kSysExBufferSize) {
+          const size_t n = std::min(m.size() - at, size_t(kSysExBufferSize));
+          ParseSysExReply(0, QByteArray(reinterpret_cast<const char*>(m.data() + at), qsizetype(n)));
+        }
+      },
+      64 * 1024);
   const uint8_t* p = in.rest();
   size_t left = in.restSize();
   while (left > 0) {

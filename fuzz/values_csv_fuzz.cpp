@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::set<int> numbers;
   for (const SnapshotRow& row : s.rows)
-    if (row.number < 0 || row.number > 16383 || row.value < 0 || row.value > 16383 || !numbers.insert(row.number).second) std::abort();
+    if (row.number < 0 || row.number > 16383 || row.value < 0 || row.value > 16383 || !numbers.insert(row.number).second)
+      std::abort();
   const SnapshotComparison c = compareWithSnapshot(*table, s);
   for (const ValueDifference& d : c.differences)
     if (d.row <= 0 || d.row >= table->rows()) std::abort();

@@ -153,16 +153,13 @@ int ReadParamBlock(int first, int count) {
     noteRequestResult(watch.arrived() > 0);
     // A busy MIDI server may drop a message: ask again for what is still missing, unless
     // the module has answered nothing for several requests in a row.
-    for (int request = 1; request < kMidiReadRequests && !watch.complete() && s.MidiOpen &&
-                          emptyRequestsInARow < kQuietRequests;
+    for (int request = 1; request < kMidiReadRequests && !watch.complete() && s.MidiOpen && emptyRequestsInARow < kQuietRequests;
          ++request) {
       const int from = watch.firstMissing();
       const int n = watch.lastMissing() - from + 1;
       const int before = watch.arrived();
-      LogLine(QStringLiteral("# WARNING: %1 of %2 values from #%3 missing, asking again")
-                  .arg(count - before)
-                  .arg(count)
-                  .arg(first));
+      LogLine(
+          QStringLiteral("# WARNING: %1 of %2 values from #%3 missing, asking again").arg(count - before).arg(count).arg(first));
       SysExRequestGroup(from, n);
       awaitValues(watch, readTimeoutMs(n), false);
       noteRequestResult(watch.arrived() > before);

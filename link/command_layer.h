@@ -26,9 +26,9 @@ public:
 };
 
 // The calls below speak over whichever link is open; with both open both are asked and the
-// later answer counts (serial for SendCmd, MIDI for QueryParam and SetParam). A serial reply is the last non-empty line before the prompt ">";
-// empty lines and bytes below 32 are skipped. A MIDI reply is the text of the next
-// recognised reply message. The waits let user-interface events run.
+// later answer counts (serial for SendCmd, MIDI for QueryParam and SetParam). A serial reply is the last non-empty line before
+// the prompt ">"; empty lines and bytes below 32 are skipped. A MIDI reply is the text of the next recognised reply message. The
+// waits let user-interface events run.
 
 // Sends a text command and waits up to `timeoutMs` for the prompt (serial) or the next
 // reply (MIDI). A line starting with "/" is a comment: nothing is sent, `reply` stays as it

@@ -35,8 +35,7 @@ bool sendFirmwareActivation(Maintenance& m, const QString& command) {
     // The module answers a command with a status; its error bits are the refusal.
     const int status = WaitSysExStatus(kMidiActivationAnswerMs, false);
     QString reply = QString::fromLatin1(s.sysExReplyText());
-    if (!reply.contains(QLatin1String("ERR")) && LastSysExStatusFailed())
-      reply = QStringLiteral("ERR (status %1)").arg(status);
+    if (!reply.contains(QLatin1String("ERR")) && LastSysExStatusFailed()) reply = QStringLiteral("ERR (status %1)").arg(status);
     return !refused(m, reply);
   }
   QString reply;

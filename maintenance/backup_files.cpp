@@ -35,7 +35,8 @@ bool BackupFile::commit(const QByteArray& bytes) {
 }
 
 bool BackupFile::fail() {
-  const QString line = QStringLiteral("ERROR: Could not write \"%1\": %2").arg(QFileInfo(file_.fileName()).fileName(), file_.errorString());
+  const QString line =
+      QStringLiteral("ERROR: Could not write \"%1\": %2").arg(QFileInfo(file_.fileName()).fileName(), file_.errorString());
   m_.addMessage(line);
   LogLine(QStringLiteral("### ") + line);
   file_.cancelWriting();

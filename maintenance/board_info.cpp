@@ -42,11 +42,26 @@ ScanDriver scanDriver(int32_t rawType, int32_t rawVersion) {
   d.type = static_cast<int32_t>(whole);
   d.version = static_cast<int32_t>(std::lround((x - whole) * 100));
   switch (d.type) {
-    case 50: d.name = QStringLiteral("SR4014 Inline/Strip"); d.file = QStringLiteral("scansr61.dat"); break;
-    case 51: d.name = QStringLiteral("FatarScan2"); d.file = QStringLiteral("scanfatr.dat"); break;
-    case 52: d.name = QStringLiteral("Opto/Hallsensor"); d.file = QStringLiteral("scanopto.dat"); break;
-    case 53: d.name = QStringLiteral("MIDI Input"); d.file = QStringLiteral("scanmidi.dat"); break;
-    default: d.name = QStringLiteral("unknown"); d.file = QStringLiteral("scanmidi.dat"); break;
+    case 50:
+      d.name = QStringLiteral("SR4014 Inline/Strip");
+      d.file = QStringLiteral("scansr61.dat");
+      break;
+    case 51:
+      d.name = QStringLiteral("FatarScan2");
+      d.file = QStringLiteral("scanfatr.dat");
+      break;
+    case 52:
+      d.name = QStringLiteral("Opto/Hallsensor");
+      d.file = QStringLiteral("scanopto.dat");
+      break;
+    case 53:
+      d.name = QStringLiteral("MIDI Input");
+      d.file = QStringLiteral("scanmidi.dat");
+      break;
+    default:
+      d.name = QStringLiteral("unknown");
+      d.file = QStringLiteral("scanmidi.dat");
+      break;
   }
   return d;
 }
@@ -113,7 +128,8 @@ bool ReadBoardInfo(Maintenance& m) {
     // "ERR" is how a module says it does not know the query; the field then shows -1.
     if (value < 0 && !reply.trimmed().isEmpty() && !reply.contains(QLatin1String("ERR"))) {
       missing << command;
-      LogLine(QStringLiteral("### WARNING: Board info: \"%1\" (%2) answered \"%3\", not a number").arg(command, QLatin1String(what), reply));
+      LogLine(QStringLiteral("### WARNING: Board info: \"%1\" (%2) answered \"%3\", not a number")
+                  .arg(command, QLatin1String(what), reply));
     }
     return value;
   };

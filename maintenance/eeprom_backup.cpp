@@ -24,7 +24,8 @@ bool SaveEepromImage(Maintenance& m, const QString& path) {
     ok = false;
   }
   if (ok) {
-    LogLine(QStringLiteral("# EEPROM content received, Write to BIN File ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    LogLine(QStringLiteral("# EEPROM content received, Write to BIN File ") +
+            QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     ok = out.commit(QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), kEepromImageSize));
   }
   if (ok) {

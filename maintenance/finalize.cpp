@@ -36,9 +36,7 @@ QString cleanOwnerName(const QString& name) {
   return clean.trimmed();
 }
 
-QString FinalizeCaption(const Maintenance& m) {
-  return m.anyPending() ? QStringLiteral("Activate") : QStringLiteral("Finalize");
-}
+QString FinalizeCaption(const Maintenance& m) { return m.anyPending() ? QStringLiteral("Activate") : QStringLiteral("Finalize"); }
 
 bool SendFinalize(Maintenance& m) {
   m.SetBusy(true);

@@ -15,15 +15,15 @@ class Questions;
 // How long the operations give the module, in ms: what the module needs, so a test may
 // shorten them only for a simulator that restarts sooner.
 struct ModuleTimes {
-  int firmwareRestartMs = 18000;  // a firmware activation: the copy to the controller and the restart
-  int rebootMs = 8000;            // the restart after "RST=1"
+  int firmwareRestartMs = 18000;    // a firmware activation: the copy to the controller and the restart
+  int rebootMs = 8000;              // the restart after "RST=1"
   int beforeClosingPortsMs = 1000;  // the module's answer still on its way before its ports go away
-  int portSettleMs = 1000;        // re-opened MIDI ports before the first message reaches the module
-  int dspReopenMs = 2500;         // the DSP's MIDI ports back after the updater ended
-  int reInitSettleMs = 500;       // the reloaded defaults before the board is read
-  int finalizeWriteMs = 200;      // "WEN=0" stored before "FIN=1"
-  int finalizeSettleMs = 500;     // after "FIN=1"
-  int beforeBoardReadMs = 1000;   // after finalize or a preset init, before the board is read
+  int portSettleMs = 1000;          // re-opened MIDI ports before the first message reaches the module
+  int dspReopenMs = 2500;           // the DSP's MIDI ports back after the updater ended
+  int reInitSettleMs = 500;         // the reloaded defaults before the board is read
+  int finalizeWriteMs = 200;        // "WEN=0" stored before "FIN=1"
+  int finalizeSettleMs = 500;       // after "FIN=1"
+  int beforeBoardReadMs = 1000;     // after finalize or a preset init, before the board is read
 };
 
 // The update and maintenance state of the running program: the board information, the

@@ -107,17 +107,13 @@ int UploadFileMidi(Maintenance& m, const QString& name, int startBlock, int leng
     if (m.verifyUploads) outcome = VerifyUpload(run, length, sendBlock);
   }
   switch (outcome) {
-    case BlockOutcome::Stored:
-      return run.finish(true);
+    case BlockOutcome::Stored: return run.finish(true);
     case BlockOutcome::Stuck:
       m.addMessage(QStringLiteral("ERROR: MIDI SysEx stuck."));
       m.addMessage(QStringLiteral("Power cycle may be required!"));
       return run.abandon();
-    case BlockOutcome::Failed:
-      run.fail(QStringLiteral("MIDI Communication failed"));
-      return run.finish(false);
-    case BlockOutcome::Differs:
-      break;
+    case BlockOutcome::Failed: run.fail(QStringLiteral("MIDI Communication failed")); return run.finish(false);
+    case BlockOutcome::Differs: break;
   }
   return run.finish(false);
 }

@@ -57,7 +57,8 @@ bool SavePresetBackup(Maintenance& m, int last, const QString& path) {
     m.output().setProgress(k + 1);
     if (!readPresetBlock(kFirstPresetBlock + k)) {
       // The receive buffer would still hold an earlier block: a record of the wrong preset.
-      const QString line = QStringLiteral("ERROR: Preset %1 (block %2) could not be read; no file written.").arg(k).arg(kFirstPresetBlock + k);
+      const QString line =
+          QStringLiteral("ERROR: Preset %1 (block %2) could not be read; no file written.").arg(k).arg(kFirstPresetBlock + k);
       m.addMessage(line);
       LogLine(QStringLiteral("### ") + line);
       ok = false;
@@ -79,7 +80,9 @@ bool SavePresetBackup(Maintenance& m, int last, const QString& path) {
   if (ok) ok = out.commit(file);
   if (ok) {
     m.addMessage(QStringLiteral("Done."));
-    LogLine(QStringLiteral("# Saved DAT file with %1 presets to file %2").arg(last).arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    LogLine(QStringLiteral("# Saved DAT file with %1 presets to file %2")
+                .arg(last)
+                .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     LogLine(QStringLiteral("# File may be copied to SD card as \"presets.dat\""));
     LogLine(QStringLiteral("# to be loaded on next update."));
   }
@@ -103,9 +106,9 @@ bool BtnSavePresetsClick(Maintenance& m, const QString& lastPresetField) {
 }
 
 bool BtnRestorePresetsClick(Maintenance& m) {
-  const QString path = m.questions().openFile(
-      {QStringLiteral("Open Preset Block DAT File:"), QString(), QStringLiteral("DAT (preset*.DAT preset*.dat *.DAT *.dat)"),
-       QStringLiteral("presets.dat")});
+  const QString path =
+      m.questions().openFile({QStringLiteral("Open Preset Block DAT File:"), QString(),
+                              QStringLiteral("DAT (preset*.DAT preset*.dat *.DAT *.dat)"), QStringLiteral("presets.dat")});
   if (path.isEmpty()) return false;
   return RestorePresetBackup(m, path);
 }

@@ -77,15 +77,17 @@ constexpr UpdateKind kUpdateKinds[] = {
      "WARNING: FPGA file not found or I/O error.", "FPGA was up to date."},
     {"WAVE", "waveset0.bin", 3, nullptr, false, [](Maintenance& m, const QString& path, bool) { return UpdateWavesets(m, path); },
      "Waveset upload OK.", "WARNING: Waveset file(s) not found or I/O error.", nullptr},
-    {"COE", "fir_coe.dat", 0, nullptr, false, [](Maintenance& m, const QString& path, bool) { return UpdateFirCoefficients(m, path); },
-     "FIR coefficients upload done.", "WARNING: FIR coefficients file not found or I/O error.", nullptr},
+    {"COE", "fir_coe.dat", 0, nullptr, false,
+     [](Maintenance& m, const QString& path, bool) { return UpdateFirCoefficients(m, path); }, "FIR coefficients upload done.",
+     "WARNING: FIR coefficients file not found or I/O error.", nullptr},
     {"TAPER", "taper1.dat", 2, nullptr, false, [](Maintenance& m, const QString& path, bool) { return UpdateTaperings(m, path); },
      "Taperings upload OK.", "WARNING: Tapering file(s) not found or I/O error.", nullptr},
     {"SCAN", nullptr, 0, [](const ScriptValue& v, const t_BoardInfo& b) { return v.e > b.ScanVersion; }, false,
      [](Maintenance& m, const QString& path, bool useShadow) { return UpdateScanDriver(m, path, useShadow); },
      "Scan driver \"%1\" upload OK.", "WARNING: Scan driver \"%1\" not found or I/O error.", "Scan driver was up to date."},
-    {"PRESET", "preset.dat", 5, nullptr, true, [](Maintenance& m, const QString& path, bool) { return UpdatePresetBlock(m, path); },
-     "Preset file upload OK.", "WARNING: Preset file not found or I/O error.", nullptr},
+    {"PRESET", "preset.dat", 5, nullptr, true,
+     [](Maintenance& m, const QString& path, bool) { return UpdatePresetBlock(m, path); }, "Preset file upload OK.",
+     "WARNING: Preset file not found or I/O error.", nullptr},
 };
 
 }  // namespace
@@ -138,7 +140,8 @@ ScriptRunResult ScriptRunner::RunScriptFile(const QString& path) {
           QString reply;
           const int timeout = ParseLeadingInt(line) >= kLongCommandFrom ? kLongReplyMs : kShortReplyMs;
           // The reply does not stop the script; a refusal still counts against the run.
-          if (!SendCmd(line, timeout, reply)) problem(QStringLiteral("line %1 \"%2\" answered \"%3\"").arg(number).arg(line, reply));
+          if (!SendCmd(line, timeout, reply))
+            problem(QStringLiteral("line %1 \"%2\" answered \"%3\"").arg(number).arg(line, reply));
         }
       }
     }
@@ -256,7 +259,8 @@ bool ScriptRunner::runUpdate(const QString& command, int kind, double f, int e, 
       return true;
     }
     const Answer answer = m_.questions().yesNo(
-        QStringLiteral("A new Preset file is available. Do you want to load it?WARNING: This will overwrite all old Preset settings!"),
+        QStringLiteral(
+            "A new Preset file is available. Do you want to load it?WARNING: This will overwrite all old Preset settings!"),
         BoxIcon::Warning);
     if (answer != Answer::Yes) return true;
   }
@@ -302,9 +306,7 @@ bool ScriptRunner::pressButton(const QString& command, int kind, double f) {
       m_.addMessage(QStringLiteral("WARNING: Button ") + command + QStringLiteral(" not available: ") + press.reason);
       problem(QStringLiteral("button ") + command + QStringLiteral(" not available"));
       break;
-    case NamedActions::Outcome::Failed:
-      problem(QStringLiteral("button ") + command + QStringLiteral(" did not succeed"));
-      break;
+    case NamedActions::Outcome::Failed: problem(QStringLiteral("button ") + command + QStringLiteral(" did not succeed")); break;
   }
   return true;
 }

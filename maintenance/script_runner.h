@@ -12,8 +12,8 @@ class NamedActions;
 
 // How a script run ended. The panel shows the lines only; the CLI also judges the whole.
 struct ScriptRunResult {
-  bool started = false;    // the link answered and the file was there
-  QString failedCommand;   // the script command that stopped the run; empty when none did
+  bool started = false;   // the link answered and the file was there
+  QString failedCommand;  // the script command that stopped the run; empty when none did
   // What went wrong without stopping the run: a refused module line, an update word whose
   // file was missing, a button not found or not available here.
   QStringList problems;

@@ -29,9 +29,8 @@ const QStringList& sdCardUpdateLines() {
 
 bool ComboBoxSDcardUpdateChange(Maintenance& m, int line) {
   if (line < 1 || line > 6) return false;
-  if (m.questions().okCancel(
-          QStringLiteral("Confirm Zarvox Update from SD card. Check Message field for further instructions."),
-          BoxIcon::Information) != Answer::Ok)
+  if (m.questions().okCancel(QStringLiteral("Confirm Zarvox Update from SD card. Check Message field for further instructions."),
+                             BoxIcon::Information) != Answer::Ok)
     return false;
   auto& s = linkState();
   m.addMessage(QStringLiteral("Check Zarvox Display for current action."));

@@ -32,11 +32,16 @@ void addLines(Maintenance& m, const QStringList& lines) {
 
 const QStringList& updateMenuLines() {
   static const QStringList lines = {
-      QStringLiteral("Update via MIDI or FTDI Device..."), QStringLiteral("Firmware file"),
-      QStringLiteral("EEPROM (Defaults) file"),             QStringLiteral("FPGA (Sound Engine) file"),
-      QStringLiteral("Scan Driver file"),                   QStringLiteral("WaveSet files"),
-      QStringLiteral("Tapering files"),                     QStringLiteral("FIR Coefficient file"),
-      QStringLiteral("Preset Block file"),                  QStringLiteral("DSP (by DreamDFU)"),
+      QStringLiteral("Update via MIDI or FTDI Device..."),
+      QStringLiteral("Firmware file"),
+      QStringLiteral("EEPROM (Defaults) file"),
+      QStringLiteral("FPGA (Sound Engine) file"),
+      QStringLiteral("Scan Driver file"),
+      QStringLiteral("WaveSet files"),
+      QStringLiteral("Tapering files"),
+      QStringLiteral("FIR Coefficient file"),
+      QStringLiteral("Preset Block file"),
+      QStringLiteral("DSP (by DreamDFU)"),
   };
   return lines;
 }
@@ -51,8 +56,11 @@ bool ComboBoxUpdateChange(Maintenance& m, int line, bool useShadow) {
       path = askFile(m, QStringLiteral("Open Firmware Flash BIN File:"), false, QStringLiteral("firmware.bin"));
       ok = !path.isEmpty() && UpdateFirmware(m, path);
       if (ok) {
-        addLines(m, {{}, QStringLiteral("Firmware Update OK"), QStringLiteral("PLEASE NOTE:"),
-                     QStringLiteral("New Firmware might need parameter"), QStringLiteral("adjustments or initialization.")});
+        addLines(m, {{},
+                     QStringLiteral("Firmware Update OK"),
+                     QStringLiteral("PLEASE NOTE:"),
+                     QStringLiteral("New Firmware might need parameter"),
+                     QStringLiteral("adjustments or initialization.")});
         ShowActivateHints(m);
       }
       break;
@@ -60,7 +68,9 @@ bool ComboBoxUpdateChange(Maintenance& m, int line, bool useShadow) {
       path = askFile(m, QStringLiteral("Open EEPROM (Default Settings) BIN File:"), false, QStringLiteral("eeprom.bin"));
       ok = !path.isEmpty() && UpdateEeprom(m, path);
       if (ok) {
-        addLines(m, {{}, QStringLiteral("EEPROM Update OK"), QStringLiteral("PLEASE NOTE:"),
+        addLines(m, {{},
+                     QStringLiteral("EEPROM Update OK"),
+                     QStringLiteral("PLEASE NOTE:"),
                      QStringLiteral("EEPROM defaults for MIDI Expander loaded -"),
                      QStringLiteral("might not be appropriate for your device.")});
         ShowActivateHints(m);
@@ -98,9 +108,7 @@ bool ComboBoxUpdateChange(Maintenance& m, int line, bool useShadow) {
       path = askFile(m, QStringLiteral("Open Preset Block DAT File:"), true, QStringLiteral("presets.dat"));
       ok = !path.isEmpty() && UpdatePresetBlock(m, path);
       break;
-    case 9:
-      ok = StartDspUpdate(m);
-      break;
+    case 9: ok = StartDspUpdate(m); break;
   }
   m.addMessage({});
   m.addMessage(ok ? QStringLiteral("Done.") : QStringLiteral("WARNING: Update failed or cancelled!"));

@@ -43,10 +43,10 @@ bool sizeOk(Maintenance& m, const QString& path, qint64 minimum, qint64 maximum)
   if (size >= minimum && size <= maximum && size > 0) return true;
   m.addMessage(QStringLiteral("ERROR: File not found or size does not match!"));
   const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-  const QString needs = minimum == maximum ? QStringLiteral("%1 bytes").arg(minimum)
-                                           : QStringLiteral("%1 to %2 bytes").arg(minimum).arg(maximum);
+  const QString needs =
+      minimum == maximum ? QStringLiteral("%1 bytes").arg(minimum) : QStringLiteral("%1 to %2 bytes").arg(minimum).arg(maximum);
   const QFileInfo info(path);
-  const QString what = info.isFile() ? QStringLiteral("is %1 bytes").arg(size)
+  const QString what = info.isFile()  ? QStringLiteral("is %1 bytes").arg(size)
                        : info.isDir() ? QStringLiteral("is a folder")
                                       : QStringLiteral("was not found");
   m.addMessage(QStringLiteral("\"%1\" %2; this kind of file needs %3.").arg(shown, what, needs));
@@ -54,7 +54,11 @@ bool sizeOk(Maintenance& m, const QString& path, qint64 minimum, qint64 maximum)
   if (!info.isFile())
     LogLine(QStringLiteral("### ERROR: %1: no such file").arg(info.absoluteFilePath()));
   else
-    LogLine(QStringLiteral("### ERROR: %1: %2 bytes, %3 to %4 expected").arg(info.absoluteFilePath()).arg(size).arg(minimum).arg(maximum));
+    LogLine(QStringLiteral("### ERROR: %1: %2 bytes, %3 to %4 expected")
+                .arg(info.absoluteFilePath())
+                .arg(size)
+                .arg(minimum)
+                .arg(maximum));
   return false;
 }
 bool sizeIs(Maintenance& m, const QString& path, qint64 size) { return sizeOk(m, path, size, size); }

@@ -6,8 +6,7 @@
 
 namespace zarvox {
 
-UploadRun::UploadRun(Maintenance& m, const QString& name, int startBlock)
-    : m_(m), name_(name), startBlock_(startBlock) {}
+UploadRun::UploadRun(Maintenance& m, const QString& name, int startBlock) : m_(m), name_(name), startBlock_(startBlock) {}
 
 bool UploadRun::start() {
   m_.SetBusy(true);
@@ -50,10 +49,10 @@ int UploadRun::finish(bool ok) {
 
 int UploadRun::stopped() {
   logWhereItStopped();
-  const QString done = stored_ == 0 ? QStringLiteral("Upload stopped: no block of the file was stored.")
-                                    : QStringLiteral("Upload stopped: blocks #%1 to #%2 were stored.")
-                                          .arg(startBlock_)
-                                          .arg(startBlock_ + stored_ - 1);
+  const QString done =
+      stored_ == 0
+          ? QStringLiteral("Upload stopped: no block of the file was stored.")
+          : QStringLiteral("Upload stopped: blocks #%1 to #%2 were stored.").arg(startBlock_).arg(startBlock_ + stored_ - 1);
   m_.addMessage(done);
   LongOperation::noteStopped(done);
   setProgress(0);

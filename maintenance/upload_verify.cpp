@@ -62,7 +62,8 @@ bool blockMatches(int block, int imageOffset, int length) {
 }  // namespace
 
 BlockOutcome VerifyUpload(UploadRun& run, int length, const std::function<BlockOutcome(int index)>& resend) {
-  LogLine(QStringLiteral("# Reading the blocks back: the first %1 bytes of each are compared with the file").arg(std::min(kReadBytes, length)));
+  LogLine(QStringLiteral("# Reading the blocks back: the first %1 bytes of each are compared with the file")
+              .arg(std::min(kReadBytes, length)));
   for (int index = 0; index < run.blockCount(); ++index) {
     const int block = run.startBlock() + index;
     const int offset = index * kUploadBlockSize;

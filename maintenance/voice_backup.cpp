@@ -90,7 +90,8 @@ bool SaveVoiceBackup(Maintenance& m, const QString& path) {
         QString reply;
         // An empty value would later send "p=" to the module: the backup is not complete.
         if (!queryVoiceParam(p, reply)) {
-          failure = QStringLiteral("ERROR: %1 voice %2, parameter #%3 got no reply; no file written.").arg(manual.title).arg(i).arg(p);
+          failure =
+              QStringLiteral("ERROR: %1 voice %2, parameter #%3 got no reply; no file written.").arg(manual.title).arg(i).arg(p);
           break;
         }
         lines << QStringLiteral("%1=%2").arg(p).arg(reply);

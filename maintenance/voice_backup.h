@@ -11,10 +11,10 @@ class ScriptRunner;
 // One manual's voices in a voice backup script: the select command, the parameters of a
 // voice and the command that stores it.
 struct VoiceManual {
-  QString title;        // "Upper", "Lower", "Pedal"
-  int selectParam;      // 1269, 1270, 1271
+  QString title;    // "Upper", "Lower", "Pedal"
+  int selectParam;  // 1269, 1270, 1271
   QList<int> params;
-  int storeParam;       // 901, 902, 903
+  int storeParam;  // 901, 902, 903
 };
 constexpr int kVoicesPerManual = 16;
 const QList<VoiceManual>& voiceManuals();

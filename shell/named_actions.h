@@ -44,7 +44,7 @@ private:
     Group group;
     QString key;
     std::function<QString()> caption;  // set: the key is the caption's at each press
-    Action action;  // empty: not available
+    Action action;                     // empty: not available
     QString reason;
   };
   QList<Entry> entries_;

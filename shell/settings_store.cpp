@@ -9,8 +9,8 @@ namespace zarvox {
 std::unique_ptr<QSettings> openSettingsStore() {
   // The native format is the registry on Windows and an INI file per user elsewhere; the
   // link reads "SerialPorts" and "MidiApi" from the same place.
-  auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                              QStringLiteral("Meridane"), QStringLiteral("Zarvox5_Editor"));
+  auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Meridane"),
+                                              QStringLiteral("Zarvox5_Editor"));
   if (settings->status() == QSettings::FormatError)
     LogLine(QStringLiteral("### WARNING: The settings file %1 could not be read; windows open at their design places.")
                 .arg(settings->fileName()));

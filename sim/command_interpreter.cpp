@@ -11,8 +11,7 @@ namespace {
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
 }
 
@@ -23,8 +22,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 Reply number(std::uint64_t value) { return Reply::line(std::to_string(value)); }
@@ -39,13 +37,9 @@ CommandInterpreter::CommandInterpreter(ModuleState& state) : state_(state) {
   VoiceCommands(state_).addCommands(*this);
 }
 
-void CommandInterpreter::addCommand(std::string_view name, NamedCommand command) {
-  commands_[upper(name)] = std::move(command);
-}
+void CommandInterpreter::addCommand(std::string_view name, NamedCommand command) { commands_[upper(name)] = std::move(command); }
 
-void CommandInterpreter::addSetter(std::string_view name, SetHandler set) {
-  commands_[upper(name)].set = std::move(set);
-}
+void CommandInterpreter::addSetter(std::string_view name, SetHandler set) { commands_[upper(name)].set = std::move(set); }
 
 void CommandInterpreter::refuse(std::string_view name) { refused_.push_back(upper(name)); }
 

@@ -16,8 +16,8 @@ constexpr int kOpenAttempts = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 }  // namespace
 
-std::unique_ptr<JackMidiPort> JackMidiPort::openInput(const char* clientName, const std::string& portName,
-                                                      Receiver receiver, void* context, QString* error) {
+std::unique_ptr<JackMidiPort> JackMidiPort::openInput(const char* clientName, const std::string& portName, Receiver receiver,
+                                                      void* context, QString* error) {
   std::unique_ptr<JackMidiPort> port(new JackMidiPort);
   port->receiver_ = receiver;
   port->context_ = context;
@@ -25,8 +25,7 @@ std::unique_ptr<JackMidiPort> JackMidiPort::openInput(const char* clientName, co
   return port;
 }
 
-std::unique_ptr<JackMidiPort> JackMidiPort::openOutput(const char* clientName, const std::string& portName,
-                                                       QString* error) {
+std::unique_ptr<JackMidiPort> JackMidiPort::openOutput(const char* clientName, const std::string& portName, QString* error) {
   std::unique_ptr<JackMidiPort> port(new JackMidiPort);
   port->ring_ = jack_ringbuffer_create(kRingSize);
   if (!port->ring_) {
@@ -49,8 +48,7 @@ bool JackMidiPort::open(const char* clientName, const std::string& portName, boo
     *error = QStringLiteral("JACK refused client %1 (status %2)").arg(QLatin1String(clientName)).arg(int(status));
     return false;
   }
-  port_ = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                             output ? JackPortIsOutput : JackPortIsInput, 0);
+  port_ = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, output ? JackPortIsOutput : JackPortIsInput, 0);
   if (!port_) {
     *error = QStringLiteral("JACK refused port %1").arg(QString::fromStdString(portName));
     return false;

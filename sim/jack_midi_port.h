@@ -23,10 +23,9 @@ public:
   // Called on JACK's process thread with each event's bytes: copy and return.
   using Receiver = void (*)(const std::uint8_t* data, std::size_t size, void* context);
 
-  static std::unique_ptr<JackMidiPort> openInput(const char* clientName, const std::string& portName,
-                                                 Receiver receiver, void* context, QString* error);
-  static std::unique_ptr<JackMidiPort> openOutput(const char* clientName, const std::string& portName,
-                                                  QString* error);
+  static std::unique_ptr<JackMidiPort> openInput(const char* clientName, const std::string& portName, Receiver receiver,
+                                                 void* context, QString* error);
+  static std::unique_ptr<JackMidiPort> openOutput(const char* clientName, const std::string& portName, QString* error);
   ~JackMidiPort();
   JackMidiPort(const JackMidiPort&) = delete;
   JackMidiPort& operator=(const JackMidiPort&) = delete;

@@ -28,15 +28,12 @@ std::unique_ptr<JackWatch> JackWatch::open(const ActivityLog& log, Handler onSer
   if (!client) return nullptr;
   std::unique_ptr<JackWatch> watch(new JackWatch(client, std::move(onServerGone)));
   jack_on_info_shutdown(
-      client,
-      [](jack_status_t, const char*, void* self) { static_cast<JackWatch*>(self)->onServerGone_(); },
-      watch.get());
+      client, [](jack_status_t, const char*, void* self) { static_cast<JackWatch*>(self)->onServerGone_(); }, watch.get());
   jack_activate(client);
   return watch;
 }
 
-JackWatch::JackWatch(_jack_client* client, Handler onServerGone)
-    : client_(client), onServerGone_(std::move(onServerGone)) {}
+JackWatch::JackWatch(_jack_client* client, Handler onServerGone) : client_(client), onServerGone_(std::move(onServerGone)) {}
 
 JackWatch::~JackWatch() { jack_client_close(client_); }
 

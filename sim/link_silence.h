@@ -13,8 +13,7 @@ namespace zarvox::sim {
 class LinkSilence {
 public:
   // Negative: never falls silent for good, never unplugged.
-  explicit LinkSilence(std::int64_t silentAfter, std::int64_t unplugAfter = -1)
-      : limit_(silentAfter), unplugAt_(unplugAfter) {}
+  explicit LinkSilence(std::int64_t silentAfter, std::int64_t unplugAfter = -1) : limit_(silentAfter), unplugAt_(unplugAfter) {}
 
   bool silent() const;
   // True once --unplug-after bytes have gone out: the links are to close for good.

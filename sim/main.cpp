@@ -28,9 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kHousekeepingTick = std::chrono::milliseconds(50);
 
 timespec asTimeout(Clock::duration duration) {
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::max(duration, Clock::duration::zero()))
-                         .count();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(duration, Clock::duration::zero())).count();
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(nanos / 1'000'000'000LL);
   ts.tv_nsec = static_cast<long>(nanos % 1'000'000'000LL);
@@ -163,12 +161,8 @@ int main(int argc, char** argv) {
     const timespec timeout = asTimeout(wakeAt - now);
     switch (sigtimedwait(&takenSignals, nullptr, &timeout)) {
       case SIGTERM:
-      case SIGINT:
-        running = false;
-        break;
-      case SIGUSR1:
-        turnKnob();
-        break;
+      case SIGINT: running = false; break;
+      case SIGUSR1: turnKnob(); break;
       case SIGUSR2:
         log.activity(QStringLiteral("restart notice"));
         if (serial) serial->announceRestart();
@@ -190,8 +184,7 @@ int main(int argc, char** argv) {
         case DspMode::Step::OpenPorts:
           if (midi->reopenPorts()) printLine(QStringLiteral("midi: ") + options.midi.portName);
           break;
-        case DspMode::Step::None:
-          break;
+        case DspMode::Step::None: break;
       }
     }
     if (midi && !midiGone && silence->unplugged()) {

@@ -24,8 +24,8 @@ Reply onlyOne(std::string_view argument, const std::function<void()>& action) {
 
 }  // namespace
 
-MaintenanceCommands::MaintenanceCommands(ModuleState& state, ModuleReboot& reboot, DspMode& dsp,
-                                         std::string activatedFirmware, const ActivityLog& log)
+MaintenanceCommands::MaintenanceCommands(ModuleState& state, ModuleReboot& reboot, DspMode& dsp, std::string activatedFirmware,
+                                         const ActivityLog& log)
     : state_(state), reboot_(reboot), dsp_(dsp), activatedFirmware_(std::move(activatedFirmware)), log_(log) {}
 
 std::uint32_t MaintenanceCommands::fnv1a(const std::vector<std::uint8_t>& bytes) {
@@ -63,8 +63,8 @@ Reply MaintenanceCommands::activateEeprom(std::string_view argument) {
     log_.activity(QStringLiteral("EEPROM not activated: sum %1 sent, %2 in block 953").arg(*sum).arg(actual));
     return Reply::error("checksum");
   }
-  const auto image = state_.flash(static_cast<std::size_t>(kEepromBlock) * ModuleState::kWriteBlockSize,
-                                  ModuleState::kEepromSize);
+  const auto image =
+      state_.flash(static_cast<std::size_t>(kEepromBlock) * ModuleState::kWriteBlockSize, ModuleState::kEepromSize);
   state_.setEeprom(image);
   log_.activity(QStringLiteral("EEPROM activated"));
   return number(actual);
@@ -87,11 +87,10 @@ Reply MaintenanceCommands::activateFirmware(std::string_view argument) {
 
 void MaintenanceCommands::addTo(CommandInterpreter& interpreter) {
   const int fpgaFrom = ModuleState::kFpgaShadowBlock;
-  interpreter.addCommand(
-      "8520", {[this, fpgaFrom] { return number(state_.blockSum(fpgaFrom, state_.board().fpgaShadowBlocks)); },
-               [this, fpgaFrom](std::string_view argument) {
-                 return shadowCopy(argument, fpgaFrom, 0, state_.board().fpgaShadowBlocks, "FPGA image");
-               }});
+  interpreter.addCommand("8520", {[this, fpgaFrom] { return number(state_.blockSum(fpgaFrom, state_.board().fpgaShadowBlocks)); },
+                                  [this, fpgaFrom](std::string_view argument) {
+                                    return shadowCopy(argument, fpgaFrom, 0, state_.board().fpgaShadowBlocks, "FPGA image");
+                                  }});
   interpreter.addCommand("8521", {[this] { return number(state_.blockSum(ModuleState::kScanShadowBlock, kScanBlocks)); },
                                   [this](std::string_view argument) {
                                     return shadowCopy(argument, ModuleState::kScanShadowBlock, kScanBlock, kScanBlocks,
@@ -122,7 +121,8 @@ void MaintenanceCommands::addTo(CommandInterpreter& interpreter) {
                                      state_.changeBoard([](ModuleState::Board& board) { ++board.presetInits; });
                                      // Initialised presets read as erased flash.
                                      const std::vector<std::uint8_t> erased(kPresetCount * ModuleState::kWriteBlockSize, 0xFF);
-                                     state_.writeFlash(static_cast<std::size_t>(kFirstPresetBlock) * ModuleState::kWriteBlockSize, erased.data(), erased.size());
+                                     state_.writeFlash(static_cast<std::size_t>(kFirstPresetBlock) * ModuleState::kWriteBlockSize,
+                                                       erased.data(), erased.size());
                                      log_.activity(QStringLiteral("presets initialised"));
                                    });
                                  }});
@@ -138,11 +138,10 @@ void MaintenanceCommands::addTo(CommandInterpreter& interpreter) {
                                    return Reply::line(std::string(argument));
                                  }});
   for (int n = 0; n <= 5; ++n)
-    interpreter.addCommand("UPD" + std::to_string(n), {{}, [this, n](std::string_view argument) {
-                                                         return onlyOne(argument, [this, n] {
-                                                           log_.activity(QStringLiteral("SD-card update %1").arg(n));
-                                                         });
-                                                       }});
+    interpreter.addCommand("UPD" + std::to_string(n),
+                           {{}, [this, n](std::string_view argument) {
+                              return onlyOne(argument, [this, n] { log_.activity(QStringLiteral("SD-card update %1").arg(n)); });
+                            }});
   interpreter.addCommand("UPD9", {{}, [this](std::string_view argument) {
                                     if (argument == "1") {
                                       log_.activity(QStringLiteral("DSP in USB DFU mode"));

@@ -7,9 +7,7 @@ MidiPorts::MidiPorts(RtMidi::Api api, std::string portName, Receiver receiver, v
 
 MidiPorts::~MidiPorts() { close(); }
 
-QString MidiPorts::apiName(RtMidi::Api api) {
-  return QString::fromStdString(RtMidi::getApiDisplayName(api));
-}
+QString MidiPorts::apiName(RtMidi::Api api) { return QString::fromStdString(RtMidi::getApiDisplayName(api)); }
 
 bool MidiPorts::open(QString* error) {
   close();

@@ -9,8 +9,7 @@ namespace {
 constexpr std::size_t kInboxCapacity = 64 * 1024;
 }  // namespace
 
-MidiSide::MidiSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options,
-                   const ActivityLog& log)
+MidiSide::MidiSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options, const ActivityLog& log)
     : options_(options), log_(log), responder_(state, interpreter, log, options.faults.failReadBlock), faults_(options.faults) {
   inbox_.reserve(kInboxCapacity);
   work_.reserve(kInboxCapacity);
@@ -20,12 +19,9 @@ MidiSide::~MidiSide() { stop(); }
 
 bool MidiSide::open(QString* error) {
   switch (options_.midi.api) {
-    case MidiApi::Alsa:
-      return openService(RtMidi::LINUX_ALSA, error);
-    case MidiApi::Jack:
-      return openService(RtMidi::UNIX_JACK, error);
-    case MidiApi::Automatic:
-      break;
+    case MidiApi::Alsa: return openService(RtMidi::LINUX_ALSA, error);
+    case MidiApi::Jack: return openService(RtMidi::UNIX_JACK, error);
+    case MidiApi::Automatic: break;
   }
   QString alsaError;
   if (QFile::exists(QStringLiteral("/dev/snd/seq")) && openService(RtMidi::LINUX_ALSA, &alsaError)) return true;
@@ -57,7 +53,9 @@ bool MidiSide::openService(RtMidi::Api api, QString* error) {
 
 QString MidiSide::serviceName() const { return watch_ ? QStringLiteral("JACK") : QStringLiteral("ALSA"); }
 
-void MidiSide::start() { worker_ = std::thread([this] { run(); }); }
+void MidiSide::start() {
+  worker_ = std::thread([this] { run(); });
+}
 
 void MidiSide::stop() {
   {
@@ -82,8 +80,8 @@ bool MidiSide::reopenPorts() {
   QString error;
   if (lost_ || !ports_ || !ports_->open(&error)) {
     lost_ = true;
-    log_.warning(QStringLiteral("the MIDI ports did not come back: %1")
-                     .arg(error.isEmpty() ? QStringLiteral("no MIDI service") : error));
+    log_.warning(
+        QStringLiteral("the MIDI ports did not come back: %1").arg(error.isEmpty() ? QStringLiteral("no MIDI service") : error));
     return false;
   }
   return true;

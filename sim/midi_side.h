@@ -25,8 +25,7 @@ namespace zarvox::sim {
 // inbox; one worker thread of ours answers them, at once.
 class MidiSide {
 public:
-  MidiSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options,
-           const ActivityLog& log);
+  MidiSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options, const ActivityLog& log);
   ~MidiSide();
   MidiSide(const MidiSide&) = delete;
   MidiSide& operator=(const MidiSide&) = delete;

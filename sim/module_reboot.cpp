@@ -7,8 +7,7 @@ namespace {
 constexpr std::chrono::milliseconds kReplyFirst{50};
 }  // namespace
 
-ModuleReboot::ModuleReboot(std::chrono::milliseconds downTime, const ActivityLog& log)
-    : downTime_(downTime), log_(log) {}
+ModuleReboot::ModuleReboot(std::chrono::milliseconds downTime, const ActivityLog& log) : downTime_(downTime), log_(log) {}
 
 ModuleReboot::~ModuleReboot() { stop(); }
 
@@ -25,7 +24,9 @@ void ModuleReboot::addCommand(CommandInterpreter& interpreter) {
                                  }});
 }
 
-void ModuleReboot::start() { thread_ = std::thread([this] { run(); }); }
+void ModuleReboot::start() {
+  thread_ = std::thread([this] { run(); });
+}
 
 void ModuleReboot::stop() {
   {

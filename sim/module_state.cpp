@@ -12,8 +12,7 @@ void fillRandom(std::uint8_t* out, std::size_t size, std::uint64_t seed) {
   SeededRandom random(seed);
   for (std::size_t i = 0; i < size; i += 8) {
     std::uint64_t word = random.next();
-    for (std::size_t j = i; j < std::min(size, i + 8); ++j, word >>= 8)
-      out[j] = static_cast<std::uint8_t>(word);
+    for (std::size_t j = i; j < std::min(size, i + 8); ++j, word >>= 8) out[j] = static_cast<std::uint8_t>(word);
   }
 }
 
@@ -29,8 +28,7 @@ std::vector<std::uint8_t> defaultParams() {
   const std::uint8_t upper[] = {8, 8, 8, 0, 0, 0, 0, 0, 0};
   const std::uint8_t lower[] = {0, 0, 8, 8, 0, 0, 0, 0, 0};
   std::copy(std::begin(upper), std::end(upper), params.begin() + ModuleState::kFirstDrawbar);
-  std::copy(std::begin(lower), std::end(lower),
-            params.begin() + ModuleState::kFirstDrawbar + ModuleState::kDrawbarCount);
+  std::copy(std::begin(lower), std::end(lower), params.begin() + ModuleState::kFirstDrawbar + ModuleState::kDrawbarCount);
   params[ModuleState::kEepromMagicParam] = ModuleState::kEepromMagic;
   return params;
 }
@@ -38,9 +36,7 @@ std::vector<std::uint8_t> defaultParams() {
 }  // namespace
 
 ModuleState::ModuleState(BoardIdentity identity, std::uint64_t seed)
-    : identity_(std::move(identity)),
-      knobRandom_(seed ^ 0x4B4E4F42ULL),
-      contents_(defaultContents(identity_)) {}
+    : identity_(std::move(identity)), knobRandom_(seed ^ 0x4B4E4F42ULL), contents_(defaultContents(identity_)) {}
 
 ModuleState::Contents ModuleState::defaultContents(const BoardIdentity& identity) {
   Contents contents;
@@ -59,8 +55,8 @@ ModuleState::Contents ModuleState::defaultContents(const BoardIdentity& identity
 }
 
 bool ModuleState::hasValidShape(const Contents& contents) {
-  return contents.params.size() == static_cast<std::size_t>(kParamCount) &&
-         contents.eeprom.size() == kEepromSize && contents.flash.size() == kFlashSize;
+  return contents.params.size() == static_cast<std::size_t>(kParamCount) && contents.eeprom.size() == kEepromSize &&
+         contents.flash.size() == kFlashSize;
 }
 
 std::uint8_t ModuleState::param(int n) const {
@@ -83,8 +79,7 @@ std::vector<std::uint8_t> ModuleState::params(int first, int count) const {
   std::lock_guard lock(mutex_);
   for (int i = 0; i < count; ++i) {
     const int n = first + i;
-    if (n >= 0 && n < kParamCount)
-      values[static_cast<std::size_t>(i)] = contents_.params[static_cast<std::size_t>(n)];
+    if (n >= 0 && n < kParamCount) values[static_cast<std::size_t>(i)] = contents_.params[static_cast<std::size_t>(n)];
   }
   return values;
 }

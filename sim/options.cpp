@@ -14,8 +14,7 @@ namespace {
 std::optional<std::uint64_t> parseUnsigned(const QString& text, int base, std::uint64_t max) {
   bool ok = false;
   const qulonglong value = text.toULongLong(&ok, base);
-  if (!ok || text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) || value > max)
-    return std::nullopt;
+  if (!ok || text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) || value > max) return std::nullopt;
   return value;
 }
 
@@ -80,9 +79,7 @@ Part& partOf(SimOptions& options) {
     return options.faults;
 }
 
-QString refused(const QString& name, const char* refusal) {
-  return QStringLiteral("--%1 %2").arg(name, QLatin1String(refusal));
-}
+QString refused(const QString& name, const char* refusal) { return QStringLiteral("--%1 %2").arg(name, QLatin1String(refusal)); }
 
 // A whole number low..high, written in `base` without a sign.
 template <typename Part, typename T>
@@ -234,12 +231,10 @@ const std::vector<OptionRow>& optionTable() {
       {"firmware", "VERSION", "Firmware version reported by 254? (default 5.52).",
        version(&BoardIdentity::firmwareVersion, "5.52")},
       {"owner", "NAME", "Owner name reported by 9990? (default Studio).", readOwner},
-      {"fpga-date", "DDMMYYYY", "FPGA date code for 3?, as the hex digits DDMMYYYY (default 15032024).",
-       readFpgaDate},
+      {"fpga-date", "DDMMYYYY", "FPGA date code for 3?, as the hex digits DDMMYYYY (default 15032024).", readFpgaDate},
       {"serial-number", "N", "Board serial number for 242? (default 12345).",
        number(&BoardIdentity::serialNumber, 0, 0xFFFFFFFFULL, kDecimal)},
-      {"no-shadow", nullptr, "Board without shadow flash (8529? answers ERR).",
-       setsTo(&BoardIdentity::shadowFlash, false)},
+      {"no-shadow", nullptr, "Board without shadow flash (8529? answers ERR).", setsTo(&BoardIdentity::shadowFlash, false)},
       {"scan-type", "HEX", "Raw scan driver type for 8500?, hex 50..53 (default 50).",
        number(&BoardIdentity::scanType, 0x50, 0x53, "takes hex 50..53", 16)},
       {"scan-version", "HEX", "Raw scan driver version for 8501?, hex (default 12).",
@@ -331,15 +326,14 @@ const std::vector<OptionRow>& optionTable() {
 
 ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Software Zarvox.5 sound module. Serves the module's serial link on a pseudo-terminal\n"
-      "(57600 8N1 command lines, value frames, paced blocks both ways) and its SysEx dialect on\n"
-      "virtual MIDI ports, from one module, for tests and benchmarks. Give at least one link.\n"
-      "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event), SIGUSR2\n"
-      "sends the restart line, SIGTERM/SIGINT end it cleanly."));
+  parser.setApplicationDescription(
+      QStringLiteral("Software Zarvox.5 sound module. Serves the module's serial link on a pseudo-terminal\n"
+                     "(57600 8N1 command lines, value frames, paced blocks both ways) and its SysEx dialect on\n"
+                     "virtual MIDI ports, from one module, for tests and benchmarks. Give at least one link.\n"
+                     "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event), SIGUSR2\n"
+                     "sends the restart line, SIGTERM/SIGINT end it cleanly."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Show this help and exit."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
   parser.addOption(help);
   for (const OptionRow& row : optionTable()) {
     const QString name = QLatin1String(row.name);
@@ -366,16 +360,14 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
   if (parser.value(QStringLiteral("serial-link")).isEmpty() && !parser.isSet(QStringLiteral("midi")))
     return fail(QStringLiteral("give --serial-link PATH, --midi [NAME] or both"));
   // --api, when given, wins over the environment.
-  if (const auto choice = parseMidiApi(QString::fromLocal8Bit(qgetenv("ZARVOX_MIDI_API"))))
-    options.midi.api = *choice;
+  if (const auto choice = parseMidiApi(QString::fromLocal8Bit(qgetenv("ZARVOX_MIDI_API")))) options.midi.api = *choice;
 
   for (const OptionRow& row : optionTable()) {
     const QString name = QLatin1String(row.name);
     if (!parser.isSet(name)) continue;
     if (row.needs && !parser.isSet(QLatin1String(row.needs)))
       return fail(QStringLiteral("--%1 goes with --%2").arg(name, QLatin1String(row.needs)));
-    if (const QString problem = row.read(name, row.valueName ? parser.values(name) : QStringList(), options);
-        !problem.isEmpty())
+    if (const QString problem = row.read(name, row.valueName ? parser.values(name) : QStringList(), options); !problem.isEmpty())
       return fail(problem);
   }
 

@@ -62,8 +62,7 @@ bool PtyLink::open(const QString& linkPath, int baud, QString* error) {
     return false;
   }
   const int flags = ::fcntl(master_, F_GETFL);
-  if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0 ||
-      ::fcntl(master_, F_SETFD, FD_CLOEXEC) != 0) {
+  if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0 || ::fcntl(master_, F_SETFD, FD_CLOEXEC) != 0) {
     *error = systemError("fcntl");
     close();
     return false;

@@ -54,8 +54,7 @@ QString describe(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-SerialSide::SerialSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options,
-                       const ActivityLog& log)
+SerialSide::SerialSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options, const ActivityLog& log)
     : state_(state),
       interpreter_(interpreter),
       options_(options),
@@ -75,7 +74,9 @@ bool SerialSide::open(QString* error) {
   return link_.open(options_.serialLink, options_.baud, error);
 }
 
-void SerialSide::start() { thread_ = std::thread([this] { run(); }); }
+void SerialSide::start() {
+  thread_ = std::thread([this] { run(); });
+}
 
 void SerialSide::stop() {
   stopping_ = true;
@@ -306,15 +307,11 @@ void SerialSide::sendBlock(const std::vector<std::uint8_t>& data, bool spoilSum)
   if (!send(out)) return;
   for (std::size_t acked = 0; acked < data.size(); acked += kAckEvery) {
     if (!awaitAck(Clock::now() + std::chrono::milliseconds(options_.ackTimeoutMs))) {
-      if (!stopping_)
-        log_.warning(QStringLiteral("block of %1 bytes aborted: no ACK after byte %2")
-                         .arg(data.size())
-                         .arg(acked));
+      if (!stopping_) log_.warning(QStringLiteral("block of %1 bytes aborted: no ACK after byte %2").arg(data.size()).arg(acked));
       return;
     }
     const std::size_t end = std::min(acked + kAckEvery, data.size() - 1);
-    out.assign(data.begin() + static_cast<std::ptrdiff_t>(acked + 1),
-               data.begin() + static_cast<std::ptrdiff_t>(end + 1));
+    out.assign(data.begin() + static_cast<std::ptrdiff_t>(acked + 1), data.begin() + static_cast<std::ptrdiff_t>(end + 1));
     if (end == data.size() - 1) {
       out.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xFF));
       out.push_back(static_cast<std::uint8_t>(sum & 0xFF));
@@ -391,8 +388,7 @@ bool SerialSide::receiveUploadData(std::chrono::milliseconds timeout) {
         log_.activity(QStringLiteral("upload stalls after byte %1 (fault)").arg(index));
         ignoreInputFor(std::chrono::milliseconds(options_.faults.stallUploadMs));
         break;
-      case FaultInjector::UploadFault::None:
-        break;
+      case FaultInjector::UploadFault::None: break;
     }
     // The program waits for an ACK right after the first byte of every 128.
     if (index % kAckEvery == 0) sendUploadAck();
@@ -517,8 +513,7 @@ bool SerialSide::writeAll(const std::uint8_t* data, std::size_t size, WhenFull w
     // keep a stop request from waiting out the whole stall.
     int waitedMs = 0;
     pollfd writable{link_.masterFd(), POLLOUT, 0};
-    while (::poll(&writable, 1, kStopCheckMs) == 0 && !stopping_ && waitedMs < kWriteStallMs)
-      waitedMs += kStopCheckMs;
+    while (::poll(&writable, 1, kStopCheckMs) == 0 && !stopping_ && waitedMs < kWriteStallMs) waitedMs += kStopCheckMs;
     if (stopping_) return false;
     if (waitedMs >= kWriteStallMs) {
       log_.warning(QStringLiteral("program is not reading: %1 bytes dropped").arg(size));

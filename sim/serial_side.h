@@ -27,8 +27,7 @@ namespace zarvox::sim {
 // and the meaning of commands live in ModuleState and CommandInterpreter.
 class SerialSide {
 public:
-  SerialSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options,
-             const ActivityLog& log);
+  SerialSide(ModuleState& state, CommandInterpreter& interpreter, const SimOptions& options, const ActivityLog& log);
   ~SerialSide();
   SerialSide(const SerialSide&) = delete;
   SerialSide& operator=(const SerialSide&) = delete;
@@ -43,9 +42,7 @@ public:
   bool lost() const { return lost_; }
 
   // Takes the words that follow "RCS=n"; set before start().
-  void setZudiRizaReceiver(std::function<void(std::vector<std::uint8_t>)> receiver) {
-    zudiRizaReceiver_ = std::move(receiver);
-  }
+  void setZudiRizaReceiver(std::function<void(std::vector<std::uint8_t>)> receiver) { zudiRizaReceiver_ = std::move(receiver); }
 
   // Safe from any thread. Sent between exchanges, never inside a reply or block.
   void announceKnobTurn(const KnobTurn& turn);

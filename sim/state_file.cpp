@@ -56,18 +56,23 @@ void readBoardText(const std::vector<std::uint8_t>& bytes, ModuleState::Board& b
     if (equals < 0) continue;
     const QString key = line.left(equals);
     const QString value = line.mid(equals + 1);
-    if (key == u"firmware") board.firmwareVersion = value.toStdString();
-    else if (key == u"owner") board.owner = value.toStdString();
-    else if (key == u"finalized") board.finalized = value == u"1";
-    else if (key == u"fpga-shadow-blocks") board.fpgaShadowBlocks = value.toInt();
-    else if (key == u"preset-inits") board.presetInits = value.toInt();
+    if (key == u"firmware")
+      board.firmwareVersion = value.toStdString();
+    else if (key == u"owner")
+      board.owner = value.toStdString();
+    else if (key == u"finalized")
+      board.finalized = value == u"1";
+    else if (key == u"fpga-shadow-blocks")
+      board.fpgaShadowBlocks = value.toInt();
+    else if (key == u"preset-inits")
+      board.presetInits = value.toInt();
   }
 }
 
 QByteArray encode(const ModuleState::Contents& contents) {
   const std::vector<std::uint8_t> board = boardText(contents.board);
-  const std::vector<const std::vector<std::uint8_t>*> sections = {&contents.params, &contents.eeprom, &contents.flash,
-                                                                  &board, &contents.board.zudiRiza};
+  const std::vector<const std::vector<std::uint8_t>*> sections = {&contents.params, &contents.eeprom, &contents.flash, &board,
+                                                                  &contents.board.zudiRiza};
   QByteArray out;
   out.append(kMagic, sizeof(kMagic));
   appendU32(out, kFormatVersion);
@@ -105,8 +110,7 @@ std::optional<ModuleState::Contents> decode(const QByteArray& data, ModuleState:
   }
   ModuleState::Contents contents;
   std::vector<std::uint8_t> boardBytes;
-  std::vector<std::uint8_t>* targets[] = {&contents.params, &contents.eeprom, &contents.flash, &boardBytes,
-                                          &board.zudiRiza};
+  std::vector<std::uint8_t>* targets[] = {&contents.params, &contents.eeprom, &contents.flash, &boardBytes, &board.zudiRiza};
   const auto* cursor = reinterpret_cast<const std::uint8_t*>(raw + headerSize(version));
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     targets[i]->assign(cursor, cursor + sizes[i]);
@@ -131,16 +135,14 @@ void StateFile::load() {
   QFile file(path_);
   if (file.exists()) {
     if (!file.open(QIODevice::ReadOnly)) {
-      log_.warning(QStringLiteral("cannot read state file %1 (%2); starting from defaults")
-                       .arg(path_, file.errorString()));
+      log_.warning(QStringLiteral("cannot read state file %1 (%2); starting from defaults").arg(path_, file.errorString()));
     } else {
       QString problem;
       if (auto contents = decode(file.readAll(), state_.board(), &problem)) {
         state_.replaceContents(std::move(*contents));
         log_.activity(QStringLiteral("state loaded from %1").arg(path_));
       } else {
-        log_.warning(QStringLiteral("state file %1 is damaged (%2); starting from defaults")
-                         .arg(path_, problem));
+        log_.warning(QStringLiteral("state file %1 is damaged (%2); starting from defaults").arg(path_, problem));
       }
     }
   }

@@ -39,8 +39,7 @@ Message packBlock(std::span<const std::uint8_t> data) {
 
 std::optional<std::array<std::uint8_t, kChunkSize>> unpackChunk(std::span<const std::uint8_t> packed) {
   if (packed.size() != kPackedChunkSize) return std::nullopt;
-  if (std::any_of(packed.begin(), packed.end(), [](std::uint8_t byte) { return byte >= 0x80; }))
-    return std::nullopt;
+  if (std::any_of(packed.begin(), packed.end(), [](std::uint8_t byte) { return byte >= 0x80; })) return std::nullopt;
   std::array<std::uint8_t, kChunkSize> data{};
   std::size_t in = 0;
   for (std::size_t start = 0; start < kChunkSize; start += 7) {

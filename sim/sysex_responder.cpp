@@ -28,8 +28,7 @@ QString summarize(const std::vector<Message>& replies) {
 
 }  // namespace
 
-SysExResponder::SysExResponder(ModuleState& state, CommandInterpreter& interpreter, const ActivityLog& log,
-                               int unreadableBlock)
+SysExResponder::SysExResponder(ModuleState& state, CommandInterpreter& interpreter, const ActivityLog& log, int unreadableBlock)
     : state_(state), interpreter_(interpreter), log_(log), unreadableBlock_(unreadableBlock) {}
 
 Message SysExResponder::valueEvent(const KnobTurn& turn) {
@@ -80,11 +79,9 @@ std::vector<Message> SysExResponder::answer(const Message& request) {
     case sysex::kWriteBlock:
       if (twoNumbers) replies = writeBlock(first, second);
       break;
-    default:
-      break;
+    default: break;
   }
-  if (log_.verbose())
-    log_.activity(QStringLiteral("midi: %1 -> %2").arg(describe(request).left(120), summarize(replies)));
+  if (log_.verbose()) log_.activity(QStringLiteral("midi: %1 -> %2").arg(describe(request).left(120), summarize(replies)));
   return replies;
 }
 
@@ -177,8 +174,7 @@ SysExResponder::Replies SysExResponder::uploadChunk(const std::uint8_t* data) {
 }
 
 SysExResponder::Replies SysExResponder::writeBlock(int block, int count) {
-  if (block >= ModuleState::kWriteBlockCount || count == 0 || count > kMaxBlockBytes)
-    return status(sysex::kCmdErr);
+  if (block >= ModuleState::kWriteBlockCount || count == 0 || count > kMaxBlockBytes) return status(sysex::kCmdErr);
   state_.writeFlash(static_cast<std::size_t>(block) * ModuleState::kWriteBlockSize, uploadBlock_.data(),
                     static_cast<std::size_t>(count));
   return status(sysex::kStatusOk);

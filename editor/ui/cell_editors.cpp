@@ -96,17 +96,21 @@ QComboBox* pickList(QWidget* parent, const char* objectName, const QString& acce
 
 CellEditors::CellEditors(ParamEditor& editor, ParamGrid& grid) : QObject(&grid), editor_(editor), grid_(grid) {
   QWidget* over = grid.viewport();
-  valueTrackBar = hinted(new QSlider(Qt::Horizontal, over), "valueTrackBar", QStringLiteral("Value track bar"), QStringLiteral("Drag to change value"));
+  valueTrackBar = hinted(new QSlider(Qt::Horizontal, over), "valueTrackBar", QStringLiteral("Value track bar"),
+                         QStringLiteral("Drag to change value"));
   valueTrackBar->setSingleStep(2);
   valueTrackBar->setPageStep(1);
   valueTrackBar->setTickInterval(5);
   valueTrackBar->setTickPosition(QSlider::TicksBelow);
   valueTrackBar->setAutoFillBackground(true);
 
-  onOffPanel = hinted(new OnOffPanel(over), "onOffPanel", QStringLiteral("ON/OFF panel"), QStringLiteral("Click to toggle value"));
+  onOffPanel =
+      hinted(new OnOffPanel(over), "onOffPanel", QStringLiteral("ON/OFF panel"), QStringLiteral("Click to toggle value"));
 
   for (int bit = 7; bit >= 0; --bit) {
-    const QString hint = bit == 7 ? QStringLiteral("Bit 7 (MSB)") : bit == 0 ? QStringLiteral("Bit 0 (LSB)") : QStringLiteral("Bit ") + QString::number(bit);
+    const QString hint = bit == 7   ? QStringLiteral("Bit 7 (MSB)")
+                         : bit == 0 ? QStringLiteral("Bit 0 (LSB)")
+                                    : QStringLiteral("Bit ") + QString::number(bit);
     bitBoxes[bit] = hinted(new QCheckBox(over), "bitBox", hint, hint);
     bitBoxes[bit]->setObjectName(QStringLiteral("bitBox") + QString::number(bit));
     connect(bitBoxes[bit], &QCheckBox::clicked, this, &CellEditors::onBitClicked);

@@ -57,7 +57,9 @@ JumpPanel::JumpPanel(QWidget* parent) : QWidget(parent) {
       button->setFocusPolicy(Qt::NoFocus);
       connect(button, &QPushButton::clicked, this, [this, button] { emit jumpClicked(button); });
       buttons.append(button);
-      QLabel* beside = jump.tag == 11 ? vibratoActiveLabel : QLatin1String(jump.caption) == QLatin1String("PHR Setup") ? phrActiveLabel : nullptr;
+      QLabel* beside = jump.tag == 11                                              ? vibratoActiveLabel
+                       : QLatin1String(jump.caption) == QLatin1String("PHR Setup") ? phrActiveLabel
+                                                                                   : nullptr;
       if (!beside) {
         column->addWidget(button);
         continue;

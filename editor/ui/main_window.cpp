@@ -107,7 +107,8 @@ bool MainWindow::loadEditorFiles() {
     repaintTimer.stop();
     message(kEditorFilesMissingMessage, false);
     // The loop ends as soon as it runs; windows created after this one still come up first.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     return false;
   }
   show();
@@ -126,12 +127,15 @@ void MainWindow::onRepaintTimer() {
 }
 
 void MainWindow::showHelp() {
-  if (host_.showHelpFile) host_.showHelpFile(QDir(host_.editorFilesFolder).filePath(QStringLiteral("help_editor.txt")), QStringLiteral("Editor Help"));
+  if (host_.showHelpFile)
+    host_.showHelpFile(QDir(host_.editorFilesFolder).filePath(QStringLiteral("help_editor.txt")), QStringLiteral("Editor Help"));
 }
 
 void MainWindow::message(const QString& text, bool warning) {
-  if (host_.questions) host_.questions->message(text, warning ? BoxIcon::Warning : BoxIcon::None);
-  else LogLine((warning ? QStringLiteral("### WARNING: ") : QStringLiteral("### ERROR: ")) + text);
+  if (host_.questions)
+    host_.questions->message(text, warning ? BoxIcon::Warning : BoxIcon::None);
+  else
+    LogLine((warning ? QStringLiteral("### WARNING: ") : QStringLiteral("### ERROR: ")) + text);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -25,17 +25,20 @@ QList<MainWindow::ButtonAction> MainWindow::buttonActions() {
       {setGroupButton, bitmap, [this] { return editor_.exchange.BtnSetGroupClick(); }},
       {helpButton, bitmap, [this] { return showHelp(), true; }},
       {storeGroupButton, bitmap, [this] { return editor_.exchange.BtnSaveValuesClick(); }},
-      {updatePanelButton, bitmap, [this] {
+      {updatePanelButton, bitmap,
+       [this] {
          if (host_.showUpdatePanel) host_.showUpdatePanel();
          return true;
        }},
       // A script's connect is its own command; pressed by caption it still runs as a script's.
-      {connectButton, plain, [this] {
+      {connectButton, plain,
+       [this] {
          ConnectAndLoad(ConnectOrigin::Script);
          return linkState().Connected;
        }},
       {closeButton, plain, [this] { return CloseLink(), true; }},
-      {logWindowButton, plain, [this] {
+      {logWindowButton, plain,
+       [this] {
          if (host_.showLogWindow) host_.showLogWindow();
          return true;
        }},

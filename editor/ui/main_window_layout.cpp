@@ -81,7 +81,8 @@ QWidget* MainWindow::buildLinkBar() {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
-  connectButton = captionedButton(QStringLiteral("Connect"), "connectButton", QStringLiteral("Connect to Zarvox.5 by MIDI/USB or FTDI Cable"), bar);
+  connectButton = captionedButton(QStringLiteral("Connect"), "connectButton",
+                                  QStringLiteral("Connect to Zarvox.5 by MIDI/USB or FTDI Cable"), bar);
   closeButton = captionedButton(QStringLiteral("Close"), "closeButton", QStringLiteral("Close Connection"), bar);
   linkLamp = new Lamp(QStringLiteral("OK"), kLinkLampDark, bar);
   linkLamp->setObjectName(QStringLiteral("linkLamp"));
@@ -92,24 +93,26 @@ QWidget* MainWindow::buildLinkBar() {
   busyLamp->setSpokenName(QStringLiteral("Busy lamp"), QStringLiteral("idle"));
   busyLamp->setFixedSize(64, 26);
   getAllButton = captionedButton(QStringLiteral("Get All Values"), "getAllButton",
-                        QStringLiteral("Get all parameter values from Zarvox.5 and set to table"), bar);
-  getGroupButton = captionedButton(QStringLiteral("Get Group"), "getGroupButton", QStringLiteral("Get highlighted group values from Zarvox.5"), bar);
-  setGroupButton = captionedButton(QStringLiteral("Set Group"), "setGroupButton",
-                          QStringLiteral("Send highlighted group values to Zarvox.5 (volatile, not stored permanently)"), bar);
+                                 QStringLiteral("Get all parameter values from Zarvox.5 and set to table"), bar);
+  getGroupButton = captionedButton(QStringLiteral("Get Group"), "getGroupButton",
+                                   QStringLiteral("Get highlighted group values from Zarvox.5"), bar);
+  setGroupButton =
+      captionedButton(QStringLiteral("Set Group"), "setGroupButton",
+                      QStringLiteral("Send highlighted group values to Zarvox.5 (volatile, not stored permanently)"), bar);
   logWindowButton = captionedButton(QStringLiteral("Log Window"), "logWindowButton",
-                           QStringLiteral("Show Log Window with Zarvox.5 responses and debug messages"), bar);
+                                    QStringLiteral("Show Log Window with Zarvox.5 responses and debug messages"), bar);
   helpButton = captionedButton(QStringLiteral("Help"), "helpButton", QString(), bar);
   getGroupButton->setEnabled(false);
   setGroupButton->setEnabled(false);
 
-  for (QWidget* w : {static_cast<QWidget*>(connectButton), static_cast<QWidget*>(closeButton),
-                     static_cast<QWidget*>(linkLamp), static_cast<QWidget*>(busyLamp)})
+  for (QWidget* w : {static_cast<QWidget*>(connectButton), static_cast<QWidget*>(closeButton), static_cast<QWidget*>(linkLamp),
+                     static_cast<QWidget*>(busyLamp)})
     row->addWidget(w);
   row->addSpacing(24);
   for (QPushButton* b : {getAllButton, getGroupButton, setGroupButton}) row->addWidget(b);
   row->addStretch(1);
   updatePanelButton = captionedButton(QStringLiteral("Update/Finalize Panel"), "updatePanelButton",
-                             QStringLiteral("Show panel to update or finalize Zarvox.5 Board"), bar);
+                                      QStringLiteral("Show panel to update or finalize Zarvox.5 Board"), bar);
   row->addWidget(updatePanelButton);
   row->addWidget(logWindowButton);
   row->addWidget(helpButton);
@@ -152,7 +155,7 @@ QWidget* MainWindow::buildParamLabels() {
   groupRangeLabel = label("groupRangeLabel", QStringLiteral("Group range"), storeGroupBox);
   groupRangeLabel->setAlignment(Qt::AlignCenter);
   storeGroupButton = captionedButton(QStringLiteral("Store Group Values"), "storeGroupButton",
-                            QStringLiteral("Store highlighted param group to EEPROM as tartup Defaults"), storeGroupBox);
+                                     QStringLiteral("Store highlighted param group to EEPROM as tartup Defaults"), storeGroupBox);
   storeGroupButton->setFont(bolder(storeGroupButton->font()));
   auto* below = new QLabel(QStringLiteral("to Zarvox.5 Device"), storeGroupBox);
   below->setAccessibleName(below->text());
@@ -171,12 +174,13 @@ QWidget* MainWindow::buildValuesFileButtons(QWidget* parent) {
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(2);
   saveValuesButton = captionedButton(QStringLiteral("Save values..."), "saveValuesButton",
-                            QStringLiteral("Read all values from Zarvox.5 and save them to a file"), column);
-  compareValuesButton = captionedButton(QStringLiteral("Compare with file..."), "compareValuesButton",
-                               QStringLiteral("Read all values from Zarvox.5 and mark the rows whose value differs from a file"), column);
-  sendValuesButton = captionedButton(QStringLiteral("Send values from file..."), "sendValuesButton",
-                            QStringLiteral("Send the values of a file that differ from those of Zarvox.5 (volatile, not stored permanently)"),
-                            column);
+                                     QStringLiteral("Read all values from Zarvox.5 and save them to a file"), column);
+  compareValuesButton =
+      captionedButton(QStringLiteral("Compare with file..."), "compareValuesButton",
+                      QStringLiteral("Read all values from Zarvox.5 and mark the rows whose value differs from a file"), column);
+  sendValuesButton = captionedButton(
+      QStringLiteral("Send values from file..."), "sendValuesButton",
+      QStringLiteral("Send the values of a file that differ from those of Zarvox.5 (volatile, not stored permanently)"), column);
   for (QPushButton* b : {saveValuesButton, compareValuesButton, sendValuesButton}) buttons->addWidget(b);
   return column;
 }

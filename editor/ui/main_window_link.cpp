@@ -43,7 +43,9 @@ void MainWindow::ConnectAndLoad(ConnectOrigin origin) {
     if (firmwareTooOld()) {
       if (origin == ConnectOrigin::ConnectButton) {
         if (host_.showLogWindow) host_.showLogWindow();
-        message(QStringLiteral("WARNING: Firmware deprecated, params invalid. Table not loaded. Please run Zarvox.5 Updater application."), true);
+        message(QStringLiteral(
+                    "WARNING: Firmware deprecated, params invalid. Table not loaded. Please run Zarvox.5 Updater application."),
+                true);
       } else if (host_.showUpdatePanel) {
         host_.showUpdatePanel();
       }

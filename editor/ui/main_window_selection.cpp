@@ -67,7 +67,8 @@ void MainWindow::onGroupChanged() {
 
 void MainWindow::ShowParamLabel() {
   const int row = editor_.selection.SelectedRow();
-  paramNumberLabel->setText(editor_.table.cell(ParamTable::ColNumber, row) + u'=' + editor_.table.cell(ParamTable::ColValue, row));
+  paramNumberLabel->setText(editor_.table.cell(ParamTable::ColNumber, row) + u'=' +
+                            editor_.table.cell(ParamTable::ColValue, row));
 }
 
 void MainWindow::setStoreCaptionColour(QRgb colour) { setTextColour(storeGroupButton, colour, QPalette::ButtonText); }

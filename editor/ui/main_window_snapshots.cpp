@@ -26,8 +26,9 @@ QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 }  // namespace
 
 void MainWindow::tell(const QString& text, BoxIcon icon) {
-  LogLine((icon == BoxIcon::Error ? QStringLiteral("### ERROR: ") : icon == BoxIcon::Warning ? QStringLiteral("### WARNING: ")
-                                                                                              : QStringLiteral("# ")) +
+  LogLine((icon == BoxIcon::Error     ? QStringLiteral("### ERROR: ")
+           : icon == BoxIcon::Warning ? QStringLiteral("### WARNING: ")
+                                      : QStringLiteral("# ")) +
           text);
   statusBar()->showMessage(text, kStatusMs);
   if (host_.questions) host_.questions->message(text, icon);

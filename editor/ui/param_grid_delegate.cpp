@@ -63,8 +63,8 @@ void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     font.setBold(true);
     painter->setFont(font);
     painter->setPen(black);
-    painter->drawText(option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                      index.data().toString());
+    painter->drawText(option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
     painter->restore();
     return;
   }
@@ -117,8 +117,8 @@ void ParamGridDelegate::paintBar(QPainter* painter, const QStyleOptionViewItem& 
   painter->fillRect(barRect(option.rect, scaledValue), barColour(option.palette));
   painter->setFont(option.font);
   painter->setPen(option.palette.color(QPalette::ButtonText));
-  painter->drawText(option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    index.data().toString());
+  painter->drawText(option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
   painter->restore();
 }
 

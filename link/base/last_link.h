@@ -10,8 +10,8 @@ namespace zarvox {
 // How the user connected last, offered again by the device dialog at the next connect.
 struct LastLink {
   bool useFtdi = false;
-  QString cable;  // the cable's serial number as the dialog lists it; empty: no row chosen
-  QStringList midiInputs;   // names of the checked ports
+  QString cable;           // the cable's serial number as the dialog lists it; empty: no row chosen
+  QStringList midiInputs;  // names of the checked ports
   QStringList midiOutputs;
 };
 

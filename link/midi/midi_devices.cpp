@@ -55,9 +55,7 @@ void TMidiDevices::Rescan() {
   dropStoppedServices();
   releasePorts();
   service_ = std::make_unique<MidiService>(
-      connectMidiService(direction_, [this](const MidiJackWatch& watch, bool serverGone) {
-        onJackChange(watch, serverGone);
-      }));
+      connectMidiService(direction_, [this](const MidiJackWatch& watch, bool serverGone) { onJackChange(watch, serverGone); }));
   if (service_->available) {
     std::vector<std::string> names;
     try {
@@ -132,9 +130,8 @@ std::unique_ptr<MidiPortLink> TMidiDevices::prepareOpen(int32_t aDeviceIndex, un
     fresh->takeResult();
     auto at = std::find(names.begin(), names.end(), entry.rawName);
     if (at == names.end()) {
-      at = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
-        return !n.empty() && stableMidiPortName(n, service_->api) == entry.name;
-      });
+      at = std::find_if(names.begin(), names.end(),
+                        [&](const std::string& n) { return !n.empty() && stableMidiPortName(n, service_->api) == entry.name; });
     }
     if (at == names.end()) {
       SetMidiResult(kMidiPortNotFound);
@@ -152,8 +149,7 @@ std::unique_ptr<MidiPortLink> TMidiDevices::prepareOpen(int32_t aDeviceIndex, un
   return fresh;
 }
 
-void TMidiDevices::openWith(int32_t aDeviceIndex,
-                            const std::function<void(MidiPortLink& link, unsigned portNumber)>& connect) {
+void TMidiDevices::openWith(int32_t aDeviceIndex, const std::function<void(MidiPortLink& link, unsigned portNumber)>& connect) {
   if (aDeviceIndex < 0 || aDeviceIndex >= count() || IsOpen(aDeviceIndex)) return;
   unsigned number = 0;
   auto fresh = prepareOpen(aDeviceIndex, number);

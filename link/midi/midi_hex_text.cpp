@@ -21,8 +21,7 @@ void HexTextToStream(const QString& text, QByteArray& stream) {
   if (digits.size() % 2 != 0) throw SysExTextError("SysEx string corrupted");
   if (digits.size() < 10) throw SysExTextError("SysEx string too short");
   stream.resize(digits.size() / 2);
-  for (qsizetype i = 0; i < stream.size(); ++i)
-    stream[i] = char(16 * digitValue(digits[2 * i]) + digitValue(digits[2 * i + 1]));
+  for (qsizetype i = 0; i < stream.size(); ++i) stream[i] = char(16 * digitValue(digits[2 * i]) + digitValue(digits[2 * i + 1]));
 }
 
 }  // namespace zarvox

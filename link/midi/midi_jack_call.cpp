@@ -30,12 +30,9 @@ std::atomic<int> unanswered = 0;
 
 }  // namespace
 
-std::string jackNoAnswerText(const char* what) {
-  return std::string("the JACK server does not answer (") + what + ')';
-}
+std::string jackNoAnswerText(const char* what) { return std::string("the JACK server does not answer (") + what + ')'; }
 
-bool runJackCall(const char* what, std::function<void()> call, std::function<void()> late, int timeoutMs,
-                 bool quiet) {
+bool runJackCall(const char* what, std::function<void()> call, std::function<void()> late, int timeoutMs, bool quiet) {
   auto state = std::make_shared<CallState>();
   state->call = std::move(call);
   state->late = std::move(late);

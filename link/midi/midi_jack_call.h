@@ -19,8 +19,8 @@ constexpr int kJackAnswerMs = 5000;
 // (closing: nothing the user can act on) leaves out the log line.
 // Calls on one client must not overlap: a close that frees the client while an abandoned
 // call still runs in it would crash that call once the server answers.
-bool runJackCall(const char* what, std::function<void()> call, std::function<void()> late = {},
-                 int timeoutMs = kJackAnswerMs, bool quiet = false);
+bool runJackCall(const char* what, std::function<void()> call, std::function<void()> late = {}, int timeoutMs = kJackAnswerMs,
+                 bool quiet = false);
 
 // The text of that log line, for error texts that name the same call.
 std::string jackNoAnswerText(const char* what);

@@ -49,9 +49,7 @@ bool dropped(uint8_t status) { return status == 0xF8 || status == 0xF1 || status
 
 void MidiJackClient::setProcessProbe(ProcessProbe probe) { processProbe.store(probe, std::memory_order_release); }
 
-MidiJackClient::MidiJackClient(jack_client_t* client) : client_(client) {
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
+MidiJackClient::MidiJackClient(jack_client_t* client) : client_(client) { wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
 std::shared_ptr<MidiJackClient> MidiJackClient::openClient(std::string& error) {
   jack_status_t status{};
@@ -63,7 +61,8 @@ std::shared_ptr<MidiJackClient> MidiJackClient::openClient(std::string& error) {
   // Closed on a thread of its own: a stopped server cannot hold the last port's owner, and
   // the object outlives the close, after which no JACK thread calls into it.
   std::shared_ptr<MidiJackClient> made(new MidiJackClient(client), [](MidiJackClient* c) {
-    runJackCall("client close", [c] { delete c; }, {}, kJackAnswerMs, true);
+    runJackCall(
+        "client close", [c] { delete c; }, {}, kJackAnswerMs, true);
   });
   if (made->wakeFd_ < 0) {
     error = "no eventfd for the MIDI receive thread";
@@ -189,9 +188,8 @@ void MidiJackClient::receiveLoop() {
   }
 }
 
-std::unique_ptr<MidiJackPort> MidiJackPort::open(MidiDirection direction, uint64_t serial,
-                                                 const std::string& peerName, const MidiRouteSlot& route,
-                                                 std::string& error) {
+std::unique_ptr<MidiJackPort> MidiJackPort::open(MidiDirection direction, uint64_t serial, const std::string& peerName,
+                                                 const MidiRouteSlot& route, std::string& error) {
   auto client = MidiJackClient::shared(error);
   if (!client) return nullptr;
   const bool input = direction == MidiDirection::Input;
@@ -264,9 +262,7 @@ MidiJackPort::~MidiJackPort() {
   client_->remove(this);
   // A stopped or silent server's client frees its ports as it closes.
   if (!client_->running()) return;
-  if (!runJackCall("port unregistration", [client = client_, port = port_] {
-        jack_port_unregister(client->handle(), port);
-      }))
+  if (!runJackCall("port unregistration", [client = client_, port = port_] { jack_port_unregister(client->handle(), port); }))
     client_->abandon();
 }
 

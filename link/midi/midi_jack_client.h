@@ -37,9 +37,7 @@ public:
 
   _jack_client* handle() const { return client_; }
   // False once the server shut the client down, or a call into it was given up on.
-  bool running() const {
-    return !shutDown_.load(std::memory_order_acquire) && !abandoned_.load(std::memory_order_acquire);
-  }
+  bool running() const { return !shutDown_.load(std::memory_order_acquire) && !abandoned_.load(std::memory_order_acquire); }
   // After a call the server did not answer in time: the client is never used again (its
   // ports still close) and the next port opens on a new client.
   void abandon();
@@ -110,8 +108,7 @@ public:
   bool isInput() const { return input_; }
 
 private:
-  MidiJackPort(std::shared_ptr<MidiJackClient> client, _jack_port* port, MidiDirection direction,
-               const MidiRouteSlot& route);
+  MidiJackPort(std::shared_ptr<MidiJackClient> client, _jack_port* port, MidiDirection direction, const MidiRouteSlot& route);
   bool takeEvents(void* buffer);
   void transmit(void* buffer);
   void deliver(const std::vector<unsigned char>& bytes);

@@ -20,8 +20,8 @@ public:
   bool empty() const { return tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_relaxed); }
   // Writer: room for a message of `size` bytes now.
   bool fits(size_t size) const {
-    return sizeof(uint32_t) + size <= capacity() - (head_.load(std::memory_order_relaxed) -
-                                                    tail_.load(std::memory_order_acquire));
+    return sizeof(uint32_t) + size <=
+           capacity() - (head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire));
   }
   // Writer: false (nothing written) when there is no room.
   bool push(const uint8_t* data, size_t size) {

@@ -29,9 +29,7 @@ void TMidiOutput::Send(int32_t aDeviceIndex, uint8_t aStatus, uint8_t aData1, ui
 
 void TMidiOutput::SendSystemReset(int32_t aDeviceIndex) { Send(aDeviceIndex, 0xFF, 0, 0); }
 
-void TMidiOutput::SendAllSoundOff(int32_t aDeviceIndex, uint8_t channel) {
-  Send(aDeviceIndex, uint8_t(0xB0 + channel), 0x78, 0);
-}
+void TMidiOutput::SendAllSoundOff(int32_t aDeviceIndex, uint8_t channel) { Send(aDeviceIndex, uint8_t(0xB0 + channel), 0x78, 0); }
 
 void TMidiOutput::SendSysEx(int32_t aDeviceIndex, const QByteArray& aStream) {
   auto* l = link(aDeviceIndex);
@@ -61,8 +59,7 @@ bool TMidiOutput::transmit(MidiPortLink& l, const uint8_t* data, size_t size) {
   }
   const uint32_t result = l.send(data, size);
   SetMidiResult(result);
-  if (result == kMidiDriverError || result == kMidiSystemError)
-    markLost(l, QString::fromStdString(l.lastErrorText()));
+  if (result == kMidiDriverError || result == kMidiSystemError) markLost(l, QString::fromStdString(l.lastErrorText()));
   return result == kMidiOk;
 }
 

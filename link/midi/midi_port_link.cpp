@@ -8,8 +8,7 @@ namespace {
 // On ALSA RtMidi's own input thread: copy and hand on, nothing more.
 void onRtMidiMessage(double, std::vector<unsigned char>* message, void* user) {
   const auto* route = static_cast<const MidiPortLink*>(user)->route();
-  if (route && message && !message->empty())
-    route->receiver->received(route->index, route->epoch, route->buffer, *message);
+  if (route && message && !message->empty()) route->receiver->received(route->index, route->epoch, route->buffer, *message);
 }
 
 }  // namespace

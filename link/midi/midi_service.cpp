@@ -73,8 +73,7 @@ bool isOwnMidiPort(const std::string& rawName) {
   if (client == own) return true;
   // JACK's names for further clients of the same name: "zarvox5-01".
   if (client.size() <= own.size() + 1 || client.compare(0, own.size() + 1, own + '-') != 0) return false;
-  return std::all_of(client.begin() + long(own.size()) + 1, client.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  return std::all_of(client.begin() + long(own.size()) + 1, client.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::vector<std::string> MidiService::portNames(MidiDirection direction, MidiPortLink* alsaLink) const {

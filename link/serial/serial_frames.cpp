@@ -36,8 +36,8 @@ uint8_t readOrZero(int timeoutMs, bool* arrived = nullptr) {
 }  // namespace
 
 uint8_t SendFrameHeader(uint8_t command, int first, int count) {
-  const uint8_t bytes[5] = {kEsc, command, static_cast<uint8_t>(first % 256),
-                            static_cast<uint8_t>((first / 256) % 256), static_cast<uint8_t>(count % 256)};
+  const uint8_t bytes[5] = {kEsc, command, static_cast<uint8_t>(first % 256), static_cast<uint8_t>((first / 256) % 256),
+                            static_cast<uint8_t>(count % 256)};
   uint8_t sum = 0;
   for (uint8_t b : bytes) {
     SendByte(b);
@@ -171,8 +171,7 @@ bool ReceiveDataFlashBlock(const QString& command, int n) {
   const uint8_t low = stopped ? 0 : readOrZero(kBlockByteMs, &lowArrived);
   if (!stopped) readOrZero(kBlockByteMs);  // trailer
 
-  if (received < n)
-    LogLine(QStringLiteral("### ERROR: Block incomplete: %1 of %2 bytes received!").arg(received).arg(n));
+  if (received < n) LogLine(QStringLiteral("### ERROR: Block incomplete: %1 of %2 bytes received!").arg(received).arg(n));
   // Sum bytes that never came are no match, even for a block of zeros.
   if (sumArrived && lowArrived && high * 256 + low == sum) return true;
   LogLine(QStringLiteral("### ERROR: Checksum failed!"));

@@ -33,25 +33,29 @@ void setLowLatency([[maybe_unused]] int fd) {
 }  // namespace
 
 QString describeOpenFailure(const QString& path, const QString& qtMessage) {
-  const QByteArray native = QFile::encodeName(QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath());
+  const QByteArray native =
+      QFile::encodeName(QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath());
   if (::access(native.constData(), F_OK) != 0)
     return QStringLiteral("### ERROR: Serial device %1 not found (%2).").arg(path, qtMessage);
   if (::access(native.constData(), R_OK | W_OK) != 0) {
-    struct stat st{};
+    struct stat st {};
     const struct group* g = ::stat(native.constData(), &st) == 0 ? ::getgrgid(st.st_gid) : nullptr;
     // A device of the group root is opened by no group a user should join: the udev rule
     // gives it to the user at the seat instead.
     if (!g || st.st_gid == 0)
-      return QStringLiteral("### ERROR: No permission to open %1: it belongs to root; install the udev rule "
-                            "70-zarvox5-ftdi.rules from the package (see the README), then plug the cable in again.")
+      return QStringLiteral(
+                 "### ERROR: No permission to open %1: it belongs to root; install the udev rule "
+                 "70-zarvox5-ftdi.rules from the package (see the README), then plug the cable in again.")
           .arg(path);
     const QString groupName = QString::fromLocal8Bit(g->gr_name);
-    return QStringLiteral("### ERROR: No permission to open %1: add your user to the group '%2' "
-                          "(sudo usermod -aG %2 $USER), then log out and in again.")
+    return QStringLiteral(
+               "### ERROR: No permission to open %1: add your user to the group '%2' "
+               "(sudo usermod -aG %2 $USER), then log out and in again.")
         .arg(path, groupName);
   }
-  return QStringLiteral("### ERROR: Serial device %1 is in use by another program: close that program "
-                        "and connect again (%2).")
+  return QStringLiteral(
+             "### ERROR: Serial device %1 is in use by another program: close that program "
+             "and connect again (%2).")
       .arg(path, qtMessage);
 }
 
@@ -76,7 +80,8 @@ bool SerialPortChip::createDeviceInfoList() {
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     if (!info.hasVendorIdentifier()) continue;  // only USB adapters; built-in UARTs are no cable
     ftdiDeviceNode node;
-    node.serialNumber = (info.serialNumber().isEmpty() ? info.systemLocation() : info.serialNumber()).toLocal8Bit().left(kSerialLength);
+    node.serialNumber =
+        (info.serialNumber().isEmpty() ? info.systemLocation() : info.serialNumber()).toLocal8Bit().left(kSerialLength);
     node.description = info.description().toLocal8Bit().left(kDescriptionLength);
     node.systemLocation = info.systemLocation();
     nodes_.push_back(node);
@@ -130,8 +135,7 @@ bool SerialPortChip::openDeviceBySerial(const QByteArray& serial) {
   retired_.reset();
   auto port = std::make_unique<QSerialPort>();
   if (!openPort(*port, *node, true)) return false;
-  QObject::connect(port.get(), &QSerialPort::errorOccurred, port.get(),
-                   [this](QSerialPort::SerialPortError e) { onError(e); });
+  QObject::connect(port.get(), &QSerialPort::errorOccurred, port.get(), [this](QSerialPort::SerialPortError e) { onError(e); });
   setLowLatency(static_cast<int>(port->handle()));
   port_ = std::move(port);
   return true;
@@ -201,8 +205,7 @@ bool SerialPortChip::closeDevice() {
 bool SerialPortChip::fconnected() const { return port_ && port_->isOpen(); }
 
 void SerialPortChip::onError(QSerialPort::SerialPortError error) {
-  if (error != QSerialPort::ReadError && error != QSerialPort::WriteError && error != QSerialPort::ResourceError)
-    return;
+  if (error != QSerialPort::ReadError && error != QSerialPort::WriteError && error != QSerialPort::ResourceError) return;
   if (!port_) return;
   const QString reason = QStringLiteral("%1 (%2)").arg(port_->portName(), port_->errorString());
   // Closing at once: a vanished device would otherwise raise the same error on every call.

@@ -58,8 +58,8 @@ QString withEncodedNumbers(const char* command, std::initializer_list<int> numbe
 }
 
 // The status bits that name a fault; bit 6 is never listed.
-constexpr const char* kStatusNames[7] = {" CmdErr", " SDcardErr", " NotFinalized", " FlashErr",
-                                          " ConfErr", " UpdateErr", " Timeout"};
+constexpr const char* kStatusNames[7] = {" CmdErr",  " SDcardErr", " NotFinalized", " FlashErr",
+                                         " ConfErr", " UpdateErr", " Timeout"};
 
 void logStatus(uint8_t statusByte) {
   const int s = statusByte & 0x7F;
@@ -138,8 +138,7 @@ QString cmdStringProblem(const QString& command) {
   bool ok = false;
   const qlonglong n = number.toLongLong(&ok);
   if (ok && n >= 0 && n <= 16383) return {};
-  return QStringLiteral("parameter number %1 in \"%2\" is outside 0..16383, the 14 bits of a MIDI request")
-      .arg(number, command);
+  return QStringLiteral("parameter number %1 in \"%2\" is outside 0..16383, the 14 bits of a MIDI request").arg(number, command);
 }
 
 QString setValue(int param, int value) { return withEncodedNumbers("07", {param, value}); }
@@ -243,8 +242,7 @@ void ParseSysExReply(int /*port*/, const QByteArray& m) {
     case 0x0A: {
       if (end < 8) return;
       const int first = number14(m, 6);
-      for (int k = 0; k < kMaxGroupValues && 8 + 2 * k + 1 < end; ++k)
-        OnParamReceived(first + k, number14(m, 8 + 2 * k));
+      for (int k = 0; k < kMaxGroupValues && 8 + 2 * k + 1 < end; ++k) OnParamReceived(first + k, number14(m, 8 + 2 * k));
       break;
     }
     case 0x18: {
@@ -259,8 +257,7 @@ void ParseSysExReply(int /*port*/, const QByteArray& m) {
       if (end < 10) return;
       unpackBlock(m, end);
       break;
-    default:
-      return;
+    default: return;
   }
   // Raised last, after every value of the reply was handed on.
   s.SysExReplyArrived.store(true, std::memory_order_release);
@@ -279,8 +276,7 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
       // nothing has to wake the loop to end it: the reply's own event is the one wake-up.
       ReplyWaitTimer timer;
       const int id = timer.startTimer(timeoutMs, Qt::PreciseTimer);
-      while (!arrived() && !timer.timedOut && s.MidiOpen)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      while (!arrived() && !timer.timedOut && s.MidiOpen) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       timer.killTimer(id);
     }
     // Values and log lines of the reply reach the table before the wait ends.

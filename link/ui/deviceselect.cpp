@@ -67,7 +67,8 @@ Tdeviceselectbox::Tdeviceselectbox(QWidget* parent) : QDialog(parent) {
   cableLabel->setGeometry(8, 168, 473, 16);
   cableTable = boldWidget(new QTableWidget(0, 3, this));
   cableTable->setGeometry(8, 186, 473, 134);
-  cableTable->setHorizontalHeaderLabels({QStringLiteral("USB Device"), QStringLiteral("FTDI Serial"), QStringLiteral("Description")});
+  cableTable->setHorizontalHeaderLabels(
+      {QStringLiteral("USB Device"), QStringLiteral("FTDI Serial"), QStringLiteral("Description")});
   cableTable->setColumnWidth(0, 100);
   cableTable->setColumnWidth(1, 100);
   cableTable->setColumnWidth(2, 250);

@@ -130,7 +130,8 @@ void UpdatePanel::FormDestroy() {
 }
 
 void UpdatePanel::BtnHelpPageClick() {
-  if (showHelp) showHelp(folders().EditorFilesFolder + QStringLiteral("help_finalize.txt"), QStringLiteral("Update Instructions"));
+  if (showHelp)
+    showHelp(folders().EditorFilesFolder + QStringLiteral("help_finalize.txt"), QStringLiteral("Update Instructions"));
 }
 
 void UpdatePanel::addMessage(const QString& line) { messageField->addLine(line); }
@@ -188,9 +189,9 @@ void UpdatePanel::colourBusyLamp(bool busy) {
 }
 
 bool UpdatePanel::saveMessages() {
-  const QString path = questions_->saveFile({QStringLiteral("Save messages"), folders().UserFolder,
-                                             QStringLiteral("Text files (*.txt);;All files (*)"),
-                                             QStringLiteral("zarvox5_messages.txt")});
+  const QString path =
+      questions_->saveFile({QStringLiteral("Save messages"), folders().UserFolder,
+                            QStringLiteral("Text files (*.txt);;All files (*)"), QStringLiteral("zarvox5_messages.txt")});
   if (path.isEmpty()) return false;
   QSaveFile file(path);
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);

@@ -132,8 +132,8 @@ QWidget* UpdatePanel::buildBoardInfo() {
 
   currentUserNameField = readOnlyField("currentUserNameField", QStringLiteral("Current User Name"), box);
   setHint(currentUserNameField, QStringLiteral("User Name as read from Zarvox.5 board"));
-  newUserNameField = field("newUserNameField", QStringLiteral("New User Name"),
-                           QStringLiteral("Enter new User Name (only letters)"), box);
+  newUserNameField =
+      field("newUserNameField", QStringLiteral("New User Name"), QStringLiteral("Enter new User Name (only letters)"), box);
   serialNumberField = readOnlyField("serialNumberField", QStringLiteral("Serial #"), box);
   fpgaVersionField = readOnlyField("fpgaVersionField", QStringLiteral("FPGA #"), box);
   firmwareVersionField = readOnlyField("firmwareVersionField", QStringLiteral("FW #"), box);
@@ -158,7 +158,8 @@ QWidget* UpdatePanel::buildBoardInfo() {
   boardInfoButton = captionedButton(QStringLiteral("Board Info"), "boardInfoButton", QString(), box);
   helpButton = captionedButton(QStringLiteral("Help"), "helpButton", QString(), box);
   busyLamp = lamp(QStringLiteral("BUSY"), "busyLamp", QStringLiteral("Busy lamp"), QStringLiteral("idle"), box);
-  finalizedLamp = lamp(QStringLiteral("FINALIZED"), "finalizedLamp", QStringLiteral("Finalized lamp"), QStringLiteral("not finalized"), box);
+  finalizedLamp =
+      lamp(QStringLiteral("FINALIZED"), "finalizedLamp", QStringLiteral("Finalized lamp"), QStringLiteral("not finalized"), box);
   auto* side = new QVBoxLayout;
   side->setSpacing(3);
   side->addWidget(boardInfoButton);
@@ -184,17 +185,16 @@ QWidget* UpdatePanel::buildUpdating() {
                     QStringLiteral("Do update either via MIDI SysEx (slow - may take up to 10 minutes) or FTDI "
                                    "cable/device (takes up to 4 minutes)"),
                     box);
-  sdCardMenu = menu("sdCardMenu", sdCardUpdateLines(),
-                    QStringLiteral("Update via SD Card (Slot Adaptor required)"), box);
+  sdCardMenu = menu("sdCardMenu", sdCardUpdateLines(), QStringLiteral("Update via SD Card (Slot Adaptor required)"), box);
   useShadowCheckBox = new QCheckBox(QStringLiteral("Use Shadow DF"), box);
   useShadowCheckBox->setObjectName(QStringLiteral("useShadowCheckBox"));
   useShadowCheckBox->setAccessibleName(useShadowCheckBox->text());
   useShadowCheckBox->setChecked(true);
   useShadowCheckBox->setEnabled(false);
 
-  finalizeButton = captionedButton(QStringLiteral("Finalize"), "finalizeButton",
-                          QStringLiteral("Send user name to Zarvox.5, init preset memory and set \"Factory Defaults\" mem"),
-                          box);
+  finalizeButton =
+      captionedButton(QStringLiteral("Finalize"), "finalizeButton",
+                      QStringLiteral("Send user name to Zarvox.5, init preset memory and set \"Factory Defaults\" mem"), box);
   QFont bold = finalizeButton->font();
   bold.setBold(true);
   finalizeButton->setFont(bold);
@@ -242,9 +242,9 @@ QWidget* UpdatePanel::buildLowerArea() {
   auto* presetRow = new QHBoxLayout(presets);
   presetRow->setContentsMargins(6, 2, 6, 2);
   presetRow->addWidget(caption(QStringLiteral("Presets 0 to "), presets));
-  lastPresetField = field("lastPresetField", QStringLiteral("Last preset"),
-                          QStringLiteral("Enter count of Presets to be saved (1..99). Lower value yields faster transfer."),
-                          presets);
+  lastPresetField =
+      field("lastPresetField", QStringLiteral("Last preset"),
+            QStringLiteral("Enter count of Presets to be saved (1..99). Lower value yields faster transfer."), presets);
   lastPresetField->setText(QStringLiteral("0"));
   lastPresetField->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), lastPresetField));

@@ -51,8 +51,8 @@ void UpdatePanel::connectScriptAndBackupButtons() {
 }
 
 bool UpdatePanel::BtnExecuteScriptClick() {
-  const QString path = questions_->openFile(
-      {QStringLiteral("Open INI Script:"), folders().ScriptsFolder, kScriptFilter, QStringLiteral("*.ini")});
+  const QString path =
+      questions_->openFile({QStringLiteral("Open INI Script:"), folders().ScriptsFolder, kScriptFilter, QStringLiteral("*.ini")});
   return !path.isEmpty() && runScriptFile(path);
 }
 
@@ -94,7 +94,8 @@ void UpdatePanel::registerNamedActions() {
   const auto core = [this](bool (*operation)(Maintenance&)) { return [this, operation] { return operation(m_); }; };
   // "Finalize" is found under the caption it shows: while uploads wait it reads
   // "Activate", which a script's ACTIVATE command never reaches, so it is not found then.
-  actions_->add(NamedActions::PanelBitmapButtons, [this] { return FinalizeCaption(m_); }, pressed(core(BtnFinalizeClick)));
+  actions_->add(
+      NamedActions::PanelBitmapButtons, [this] { return FinalizeCaption(m_); }, pressed(core(BtnFinalizeClick)));
   const std::pair<QPushButton*, std::function<bool()>> buttons[] = {
       {boardInfoButton, core(BtnRefreshInfoClick)},
       {helpButton, [this] { return BtnHelpPageClick(), true; }},

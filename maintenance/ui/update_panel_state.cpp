@@ -14,7 +14,7 @@
 namespace zarvox {
 
 QList<QWidget*> UpdatePanel::operationButtons() const {
-  return {boardInfoButton,    helpButton,          finalizeButton,  rebootButton,       reinitButton,
+  return {boardInfoButton,     helpButton,         finalizeButton,      rebootButton,    reinitButton,
           executeScriptButton, backupVoicesButton, restoreVoicesButton, cancelDspButton, sendZudiRizaButton};
 }
 

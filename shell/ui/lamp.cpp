@@ -22,8 +22,9 @@ void Lamp::setColour(QRgb colour) {
   // Lit: a caption that reads on the bright fill. Dark: a dim caption in the fill's own
   // hue, so the lamp looks off and its caption can still be made out.
   QColor caption = fill.lightness() > 100 ? QColor(Qt::black) : QColor(Qt::white);
-  if (!isLit()) caption = QColor::fromRgb(qMin(qRed(colour_) * 2 + 0x20, 0x70), qMin(qGreen(colour_) * 2 + 0x20, 0x70),
-                                          qMin(qBlue(colour_) * 2 + 0x20, 0x70));
+  if (!isLit())
+    caption = QColor::fromRgb(qMin(qRed(colour_) * 2 + 0x20, 0x70), qMin(qGreen(colour_) * 2 + 0x20, 0x70),
+                              qMin(qBlue(colour_) * 2 + 0x20, 0x70));
   p.setColor(QPalette::WindowText, caption);
   setPalette(p);
   updateSpokenText();

@@ -16,8 +16,8 @@
 namespace zarvox {
 namespace {
 
-const WindowPlaceNames kPlaceNames{QStringLiteral("LogFormTop"), QStringLiteral("LogFormLeft"),
-                                   QStringLiteral("LogFormHeight"), QStringLiteral("LogFormWidth")};
+const WindowPlaceNames kPlaceNames{QStringLiteral("LogFormTop"), QStringLiteral("LogFormLeft"), QStringLiteral("LogFormHeight"),
+                                   QStringLiteral("LogFormWidth")};
 const WindowPlace kDesignPlace{QPoint(114, 480), QSize(293, 265)};
 
 }  // namespace
@@ -64,9 +64,9 @@ QString LogWindow::text() const { return logText->toPlainText(); }
 void LogWindow::copyAll() { QGuiApplication::clipboard()->setText(text()); }
 
 bool LogWindow::saveLogAs() {
-  const QString path = questions->saveFile({QStringLiteral("Save log as"), folders().UserFolder,
-                                            QStringLiteral("Text files (*.txt);;All files (*)"),
-                                            QStringLiteral("zarvox5_log.txt")});
+  const QString path =
+      questions->saveFile({QStringLiteral("Save log as"), folders().UserFolder,
+                           QStringLiteral("Text files (*.txt);;All files (*)"), QStringLiteral("zarvox5_log.txt")});
   if (path.isEmpty()) return false;
   QSaveFile file(path);
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
@@ -74,8 +74,8 @@ bool LogWindow::saveLogAs() {
     file.write((text() + u'\n').toUtf8());
     ok = file.commit();
   }
-  if (!ok) questions->message(QStringLiteral("The log could not be saved to %1: %2").arg(path, file.errorString()),
-                              BoxIcon::Error);
+  if (!ok)
+    questions->message(QStringLiteral("The log could not be saved to %1: %2").arg(path, file.errorString()), BoxIcon::Error);
   return ok;
 }
 

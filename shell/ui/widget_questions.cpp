@@ -36,9 +36,7 @@ Answer ask(QWidget* parent, const QString& text, BoxIcon icon, QMessageBox::Stan
 
 }  // namespace
 
-void WidgetQuestions::message(const QString& text, BoxIcon icon) {
-  ask(parent_, text, icon, QMessageBox::Ok, QMessageBox::Ok);
-}
+void WidgetQuestions::message(const QString& text, BoxIcon icon) { ask(parent_, text, icon, QMessageBox::Ok, QMessageBox::Ok); }
 
 Answer WidgetQuestions::okCancel(const QString& text, BoxIcon icon) {
   return ask(parent_, text, icon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -53,15 +51,14 @@ Answer WidgetQuestions::yesNoCancel(const QString& text, BoxIcon icon) {
 }
 
 QString WidgetQuestions::openFile(const FileQuestion& question) {
-  return QFileDialog::getOpenFileName(parent_, question.title, question.folder + question.proposedName,
-                                      question.filter);
+  return QFileDialog::getOpenFileName(parent_, question.title, question.folder + question.proposedName, question.filter);
 }
 
 QString WidgetQuestions::saveFile(const FileQuestion& question) {
   // The user folder is made at the first save, not at start.
   makeUserFolderFor(question.folder);
-  return QFileDialog::getSaveFileName(parent_, question.title, question.folder + question.proposedName, question.filter,
-                                      nullptr, question.replaceAskedByCaller ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
+  return QFileDialog::getSaveFileName(parent_, question.title, question.folder + question.proposedName, question.filter, nullptr,
+                                      question.replaceAskedByCaller ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
 }
 
 }  // namespace zarvox

@@ -43,8 +43,7 @@ WindowPlace readWindowPlace(const QSettings& settings, const WindowPlaceNames& n
   return place;
 }
 
-void restoreWindowPlace(QWidget& window, const QSettings& settings, const WindowPlaceNames& names,
-                        const WindowPlace& design) {
+void restoreWindowPlace(QWidget& window, const QSettings& settings, const WindowPlaceNames& names, const WindowPlace& design) {
   const WindowPlace place = readWindowPlace(settings, names, design);
   window.resize(place.size);
   window.move(place.topLeft);

@@ -30,8 +30,7 @@ struct WindowPlace {
 WindowPlace readWindowPlace(const QSettings& settings, const WindowPlaceNames& names, const WindowPlace& design);
 
 // Puts `window` at the place read as above.
-void restoreWindowPlace(QWidget& window, const QSettings& settings, const WindowPlaceNames& names,
-                        const WindowPlace& design);
+void restoreWindowPlace(QWidget& window, const QSettings& settings, const WindowPlaceNames& names, const WindowPlace& design);
 // Moves `window`, and shrinks it where it must (never below its minimum), so that it lies
 // with a title bar on the free area of its screen; a window that fits stays as it is.
 void fitOnScreen(QWidget& window);

@@ -138,7 +138,8 @@ TEST_P(CliLinkTest, GetAllReadsTheWholeTableAndSetGroupSendsAGroup) {
 
   // The other link reads the same table from the same module.
   const QString otherCsv = dir.filePath("other.csv");
-  r = runCli({GetParam() ? "--midi" : "--serial", GetParam() ? QStringLiteral("Zarvox MIDI 1") : sim->linkPath(), "get-all", "-o", otherCsv});
+  r = runCli({GetParam() ? "--midi" : "--serial", GetParam() ? QStringLiteral("Zarvox MIDI 1") : sim->linkPath(), "get-all", "-o",
+              otherCsv});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(readFile(otherCsv), readFile(csvFile));
 
@@ -181,7 +182,10 @@ TEST_P(CliLinkTest, DiffExitsZeroOneOrTwo) {
   const QString unknown = dir.filePath("unknown.csv");
   QFile g(garbage);
   ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-  g.write(QByteArray("\x7F" "ELF\x02\x01\x00\x00", 8));
+  g.write(
+      QByteArray("\x7F"
+                 "ELF\x02\x01\x00\x00",
+                 8));
   g.close();
   QFile u(unknown);
   ASSERT_TRUE(u.open(QIODevice::WriteOnly));
@@ -203,10 +207,9 @@ TEST_P(CliLinkTest, DiffExitsZeroOneOrTwo) {
 TEST_P(CliLinkTest, BoardInfoPrintsTheSummaryAndTheTwoFlags) {
   const CliRun r = cli({"board-info"});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts),
-            (QStringList{"Customer Name: Cli Test", "Serial: 12345  FPGA: 15032024", "FW: 5.52 Zarvox.5",
-                         "ZudiRiza ID: 50.12 [SR4014 Inline/Strip]", "DSP Version: 01.12", "Finalized: no",
-                         "Shadow flash: yes"}));
+  EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts), (QStringList{"Customer Name: Cli Test", "Serial: 12345  FPGA: 15032024",
+                                                                "FW: 5.52 Zarvox.5", "ZudiRiza ID: 50.12 [SR4014 Inline/Strip]",
+                                                                "DSP Version: 01.12", "Finalized: no", "Shadow flash: yes"}));
 }
 
 TEST_P(CliLinkTest, ModuleRefusalsEndWithExitCodeOne) {
@@ -343,8 +346,8 @@ TEST(CliLossyMidi, GetAllAsksAgainForDroppedMessages) {
 }
 
 // A JACK server that stops (SIGSTOP) before the connect or in the middle of a Get All: the
-// command ends within its time-outs (each JACK call's, each read's reply wait) with a message, and once the server goes on the next
-// command works against the same server and simulator.
+// command ends within its time-outs (each JACK call's, each read's reply wait) with a message, and once the server goes on the
+// next command works against the same server and simulator.
 TEST_F(CliSimTest, AStoppedJackServerEndsTheCommandWithAMessage) {
   struct Case {
     const char* name;

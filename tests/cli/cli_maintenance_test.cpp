@@ -294,13 +294,15 @@ TEST(CliInterrupt, CtrlCStopsAnUploadAtABlockBoundary) {
   const QString text = QString::fromLocal8Bit(err);
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 130) << text.toStdString();
-  static const QRegularExpression summary(R"(zarvox5-cli: stopped by Ctrl\+C\. Upload stopped: blocks #992 to #(\d+) were stored\.)");
+  static const QRegularExpression summary(
+      R"(zarvox5-cli: stopped by Ctrl\+C\. Upload stopped: blocks #992 to #(\d+) were stored\.)");
   const auto match = summary.match(text);
   ASSERT_TRUE(match.hasMatch()) << text.toStdString();
   const int last = match.captured(1).toInt();
   EXPECT_GE(last, 994);
   EXPECT_LT(last, 1023);
-  EXPECT_TRUE(text.contains(QStringLiteral("# Upload stopped at block #%1; blocks #992 to #%2 were stored.").arg(last + 1).arg(last)))
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("# Upload stopped at block #%1; blocks #992 to #%2 were stored.").arg(last + 1).arg(last)))
       << text.toStdString();
   EXPECT_FALSE(p.readAllStandardOutput().contains("Checksum:"));
 

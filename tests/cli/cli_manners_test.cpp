@@ -40,7 +40,9 @@ CliRun runProgram(const QString& program, const QStringList& args, const QByteAr
   return r;
 }
 
-CliRun cli(const QStringList& args, const QByteArray& input = {}) { return runProgram(QStringLiteral(ZARVOX_CLI_PATH), args, input); }
+CliRun cli(const QStringList& args, const QByteArray& input = {}) {
+  return runProgram(QStringLiteral(ZARVOX_CLI_PATH), args, input);
+}
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -75,7 +77,9 @@ TEST(CliManners, WrongArgumentsAreNamedInOneLineWithExitCodeTwo) {
       {{"sd-update", "9"}, "LINE must be a number from 1 to 6, not \"9\"", "sd-update"},
       {{"backup-presets", "100", "-o", "p.dat"}, "LAST must be a number from 1 to 99, not \"100\"", "backup-presets"},
       {{"update", "firmware"}, "update takes pairs of KIND FILE", "update"},
-      {{"update", "bios", "x.bin"}, "unknown kind bios: one of firmware eeprom fpga scan wavesets taperings fir presets", "update"},
+      {{"update", "bios", "x.bin"},
+       "unknown kind bios: one of firmware eeprom fpga scan wavesets taperings fir presets",
+       "update"},
       {{"eeprom"}, "eeprom needs -o FILE", "eeprom"},
       {{"cmd", "254?", "-o", "x.bin"}, "cmd writes no file: -o does not go with it", "cmd"},
       {{"set-group", "1000"}, "set-group needs -i FILE", "set-group"},
@@ -84,7 +88,8 @@ TEST(CliManners, WrongArgumentsAreNamedInOneLineWithExitCodeTwo) {
       {{"upload", "x.bin", "--block", "1024"}, "--block takes a number from 0 to 1023, not \"1024\"", "upload"},
       {{"upload", "x.bin", "--block", "1", "--length", "0"}, "--length takes a number from 1 to 4096, not \"0\"", "upload"},
       {{"--serial", "/dev/null", "upload", "x.bin", "--block", "1", "--length", "512"},
-       "--length is for uploads over MIDI; the serial link stores whole blocks", "upload"},
+       "--length is for uploads over MIDI; the serial link stores whole blocks",
+       "upload"},
       {{"get", "1000", "--verify"}, "--verify belongs to update, upload", "get"},
       {{"reinit", "--name", "x"}, "--name belongs to finalize", "reinit"},
       {{"get-all", "--json"}, "--json belongs to board-info", "get-all"},
@@ -142,11 +147,13 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
     int exitCode;
     QString err;
   } cases[] = {
-      {{"--serial", "/nonexistent/tty", "get", "1000"}, 1,
+      {{"--serial", "/nonexistent/tty", "get", "1000"},
+       1,
        "zarvox5-cli: Serial device /nonexistent/tty not found (No such file or directory).\n"},
       {{"--serial", "NOSUCH", "get", "1000"}, 1, "zarvox5-cli: No serial device named NOSUCH is attached.\n"},
       // diff keeps 1 for "values differ": no module is trouble, 2.
-      {{"--serial", "/nonexistent/tty", "diff", "-"}, 2,
+      {{"--serial", "/nonexistent/tty", "diff", "-"},
+       2,
        "zarvox5-cli: Serial device /nonexistent/tty not found (No such file or directory).\n"},
   };
   for (const auto& c : cases) {
@@ -161,11 +168,12 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
   QProcess silent;
   const QTemporaryDir dir;
   const QString link = dir.filePath("tty");
-  silent.start(QStringLiteral("python3"), {"-c", "import os, pty, sys, time\n"
-                                                 "m, s = pty.openpty()\n"
-                                                 "os.symlink(os.ttyname(s), sys.argv[1])\n"
-                                                 "print('ready', flush=True)\n"
-                                                 "time.sleep(60)\n",
+  silent.start(QStringLiteral("python3"), {"-c",
+                                           "import os, pty, sys, time\n"
+                                           "m, s = pty.openpty()\n"
+                                           "os.symlink(os.ttyname(s), sys.argv[1])\n"
+                                           "print('ready', flush=True)\n"
+                                           "time.sleep(60)\n",
                                            link});
   ASSERT_TRUE(silent.waitForReadyRead(10000));
   const CliRun r = cli({"--serial", link, "get", "1000"});
@@ -178,7 +186,9 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
 class CliMannersSimTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(sim.started()); }
-  CliRun cli(QStringList args, const QByteArray& input = {}) { return ::cli(QStringList{"--serial", sim.linkPath()} + args, input); }
+  CliRun cli(QStringList args, const QByteArray& input = {}) {
+    return ::cli(QStringList{"--serial", sim.linkPath()} + args, input);
+  }
   SimProcess sim{{"--reboot-ms", "300"}};
   QTemporaryDir dir;
 };
@@ -223,14 +233,14 @@ TEST_F(CliMannersSimTest, DiffReadsAFileRewrittenByPythonsCsvModule) {
   const QString csv = dir.filePath("values.csv");
   ASSERT_EQ(cli({"get-all", "-o", csv}).exitCode, 0);
   const QString rewritten = dir.filePath("python.csv");
-  const CliRun py = runProgram(QStringLiteral("python3"),
-                     {"-c",
-                      "import csv, sys\n"
-                      "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
-                      "for row in rows[1:]:\n"
-                      "    if row[0] == '1003': row[2] = str((int(row[2]) + 1) % 100)\n"
-                      "csv.writer(open(sys.argv[2], 'w', newline='', encoding='utf-8')).writerows(rows)\n",
-                      csv, rewritten});
+  const CliRun py =
+      runProgram(QStringLiteral("python3"), {"-c",
+                                             "import csv, sys\n"
+                                             "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                                             "for row in rows[1:]:\n"
+                                             "    if row[0] == '1003': row[2] = str((int(row[2]) + 1) % 100)\n"
+                                             "csv.writer(open(sys.argv[2], 'w', newline='', encoding='utf-8')).writerows(rows)\n",
+                                             csv, rewritten});
   ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
   const QByteArray theirs = readFile(rewritten);
   EXPECT_TRUE(theirs.contains("\r\n")) << "not Python's dialect";
@@ -276,9 +286,9 @@ TEST_F(CliMannersSimTest, BoardInfoAsJsonHoldsTheTextsFields) {
                                "Customer Name: %1\nSerial: %2  FPGA: %3\nFW: %4\nZudiRiza ID: %5 [%6]\nDSP Version: %7\n"
                                "Finalized: %8\nShadow flash: %9\n")
                                .arg(board["customerName"].toString(), board["serial"].toString(), board["fpga"].toString(),
-                                    board["firmware"].toString(), board["zudirizaId"].toString(),
-                                    board["scanDriver"].toString(), board["dspVersion"].toString(),
-                                    board["finalized"].toBool() ? "yes" : "no", board["shadowFlash"].toBool() ? "yes" : "no");
+                                    board["firmware"].toString(), board["zudirizaId"].toString(), board["scanDriver"].toString(),
+                                    board["dspVersion"].toString(), board["finalized"].toBool() ? "yes" : "no",
+                                    board["shadowFlash"].toBool() ? "yes" : "no");
   EXPECT_EQ(QString::fromUtf8(text.out), expected);
   EXPECT_EQ(board.size(), 9);
 }

@@ -13,10 +13,10 @@ TEST(DropDownsTest, SelectorsPickTheirNumbers) {
     bool selects;
   };
   const Case cases[] = {
-      {"13*", 13, true},      {"13*", 130, true},    {"13*", 139, true},    {"13*", 1300, true},  {"13*", 1399, true},
-      {"13*", 1400, false},   {"13*", 1, false},     {"13*", 113, false},   {"*", 0, true},       {"*", 1511, true},
-      {"1300", 1300, true},   {"1300", 130, false},  {"1300", 13000, false}, {"1*3*", 123, true},  {"1*3*", 213, false}, {"1*3*", 1999, true},
-      {"x1", 1, false},       {"", 0, false},
+      {"13*", 13, true},    {"13*", 130, true},   {"13*", 139, true},     {"13*", 1300, true}, {"13*", 1399, true},
+      {"13*", 1400, false}, {"13*", 1, false},    {"13*", 113, false},    {"*", 0, true},      {"*", 1511, true},
+      {"1300", 1300, true}, {"1300", 130, false}, {"1300", 13000, false}, {"1*3*", 123, true}, {"1*3*", 213, false},
+      {"1*3*", 1999, true}, {"x1", 1, false},     {"", 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE((c.selector + " " + QString::number(c.param)).toStdString());

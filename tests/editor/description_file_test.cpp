@@ -29,7 +29,9 @@ TEST(FieldSplitterTest, SplitsByTheFiveRules) {
       {"a,", {"a", ""}},
       {"a,  ", {"a", ""}},
       {"a   ", {"a"}},
-      {"a\x01\x1f" "b", {"a", "b"}},
+      {"a\x01\x1f"
+       "b",
+       {"a", "b"}},
       {"\"\",x", {"", "x"}},
       {"", {}},
       {" \t ", {}},
@@ -53,7 +55,9 @@ TEST(DescriptionTextTest, EncodingsAndLineEnds) {
       {"Windows-1252", "caf\xe9 \x80", {cafe}},
       {"UTF-8 without a mark", cafe.toUtf8(), {cafe}},
       {"UTF-8 cut at the end is Windows-1252", "caf\xc3", {"caf\u00c3"}},
-      {"one byte that is no UTF-8 makes it Windows-1252", cafe.toUtf8() + "\r\n\xe9", {"caf\u00c3\u00a9 \u00e2\u201a\u00ac", "\u00e9"}},
+      {"one byte that is no UTF-8 makes it Windows-1252",
+       cafe.toUtf8() + "\r\n\xe9",
+       {"caf\u00c3\u00a9 \u00e2\u201a\u00ac", "\u00e9"}},
       {"UTF-8 mark", "\xEF\xBB\xBF" + cafe.toUtf8(), {cafe}},
       {"UTF-16 LE mark", QByteArray("\xFF\xFE", 2) + QByteArray("a\0,\0b\0\r\0\n\0c\0", 12), {"a,b", "c"}},
       {"UTF-16 BE mark", QByteArray("\xFE\xFF", 2) + QByteArray("\0a\0\n\0\xe9", 6), {"a", "\u00e9"}},
@@ -81,7 +85,11 @@ TEST(DescriptionFileTest, FilesThatAreNoDescriptionAreRefusedByName) {
   const Case cases[] = {
       {"missing", dir.filePath("none.zarvox"), dir.filePath("none.zarvox") + ": file not found"},
       {"a folder", dir.filePath("folder.zarvox"), dir.filePath("folder.zarvox") + ": cannot be read (a folder)"},
-      {"binary", writeFile(dir, "bin.zarvox", QByteArray("1000,a\r\n\x7f" "ELF\x02\x01\x00\x00", 16)),
+      {"binary",
+       writeFile(dir, "bin.zarvox",
+                 QByteArray("1000,a\r\n\x7f"
+                            "ELF\x02\x01\x00\x00",
+                            16)),
        dir.filePath("bin.zarvox") + " line 2: not a text file (NUL character)"},
       {"too big", writeFile(dir, "big.zarvox", QByteArray(kMaxDescriptionFileBytes + 1, 'x')),
        dir.filePath("big.zarvox") + ": larger than 4194304 bytes, not an editor description file"},
@@ -98,7 +106,8 @@ TEST(DescriptionFileTest, FilesThatAreNoDescriptionAreRefusedByName) {
 
 TEST(DescriptionFileTest, OverlongLineIsCutWithAWarningAndTheRestLoads) {
   QTemporaryDir dir;
-  const QString path = writeFile(dir, "long.zarvox", "Nr,Name\r\n1000," + QByteArray(kMaxDescriptionLineLength + 10, 'n') + "\r\n1001,b\r\n");
+  const QString path =
+      writeFile(dir, "long.zarvox", "Nr,Name\r\n1000," + QByteArray(kMaxDescriptionLineLength + 10, 'n') + "\r\n1001,b\r\n");
   LogCapture log;
   ParamTable table;
   ASSERT_TRUE(table.LoadParamTable(path));

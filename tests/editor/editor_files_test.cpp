@@ -12,7 +12,8 @@ using namespace zarvox::test;
 
 namespace {
 
-void writeAll(const QTemporaryDir& dir, const QByteArray& descriptionFile = crlfText({"Nr,Name", "#,Group", "1000,a,3", "1001,b"})) {
+void writeAll(const QTemporaryDir& dir,
+              const QByteArray& descriptionFile = crlfText({"Nr,Name", "#,Group", "1000,a,3", "1001,b"})) {
   writeFile(dir, kEditArrDescFile, descriptionFile);
   writeFile(dir, kAnalogAssignFile, crlfText({"-1,None", "3,\"Pot 3\""}));
   writeFile(dir, kButtonAssignFile, crlfText({"-1,None", "5,\"Button 5\""}));
@@ -69,7 +70,10 @@ TEST(EditorFilesTest, AFileThatCannotBeReadLeavesTheEarlierLoadInPlace) {
   };
   const Case cases[] = {
       {"garbage drop-downs", kDropDownsFile, QByteArray("1000,x\n\0\0\x01", 10)},
-      {"garbage assigns", kAnalogAssignFile, QByteArray("\x7f" "ELF\0", 5)},
+      {"garbage assigns", kAnalogAssignFile,
+       QByteArray("\x7f"
+                  "ELF\0",
+                  5)},
       {"description without rows", kEditArrDescFile, crlfText({"Nr,Name"})},
   };
   for (const auto& c : cases) {

@@ -17,17 +17,13 @@ TEST(GroupSelectionTest, GroupRunsBetweenTheHeaderLines) {
     bool noGroup;
     int firstRow, lastRow, firstParam, lastParam;
   };
-  const Case cases[] = {
-      {1, false, 1, 2, 1000, 1001},
-      {2, false, 1, 2, 1000, 1001},
-      {5, false, 4, 6, 1100, 1102},
-      {6, false, 4, 6, 1100, 1102},
-      {8, false, 8, 8, 1200, 1200},
-      {11, false, 10, 11, 1300, 1301},
-      {3, true, 3, 3, 1300, 1301},   // a header keeps the last group's numbers
-      {12, true, 12, 12, 1300, 1301},
-      {0, true, 0, 0, 1300, 1301},
-  };
+  const Case cases[] =
+      {
+          {1, false, 1, 2, 1000, 1001},   {2, false, 1, 2, 1000, 1001}, {5, false, 4, 6, 1100, 1102},
+          {6, false, 4, 6, 1100, 1102},   {8, false, 8, 8, 1200, 1200}, {11, false, 10, 11, 1300, 1301},
+          {3, true, 3, 3, 1300, 1301},  // a header keeps the last group's numbers
+          {12, true, 12, 12, 1300, 1301}, {0, true, 0, 0, 1300, 1301},
+      };
   GroupSelection selection(table);
   int announced = 0;
   QObject::connect(&selection, &GroupSelection::groupChanged, [&] { ++announced; });

@@ -81,13 +81,8 @@ TEST(ParamTableTest, IndexLengthFollowsTheLargestNumber) {
     size_t length;
   };
   const Case cases[] = {
-      {{"1000", "2400", "12"}, 2656},
-      {{"1511", "1000"}, 1767},
-      {{"999", "5", "#"}, 1256},
-      {{"$960"}, 2656},
-      {{"2000000000", "1000"}, 1256},
-      {{"16383"}, 16639},
-      {{"16384"}, 1256},
+      {{"1000", "2400", "12"}, 2656}, {{"1511", "1000"}, 1767}, {{"999", "5", "#"}, 1256}, {{"$960"}, 2656},
+      {{"2000000000", "1000"}, 1256}, {{"16383"}, 16639},       {{"16384"}, 1256},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.numbers.join(' ').toStdString());
@@ -102,16 +97,15 @@ TEST(ParamTableTest, IndexLengthFollowsTheLargestNumber) {
 TEST(ParamTableTest, IndexPointsToTheLastRowOfEachNumber) {
   ParamTable table;
   LogCapture log;
-  ASSERT_TRUE(loadTable(table, {kHeadings, "1000,first", "#,Group", "1000,second", "-5,negative", "0,zero",
-                                "2000000000,huge", "1001,x"}));
+  ASSERT_TRUE(loadTable(
+      table, {kHeadings, "1000,first", "#,Group", "1000,second", "-5,negative", "0,zero", "2000000000,huge", "1001,x"}));
   EXPECT_EQ(table.rowOfParam(1000), 3);
   EXPECT_EQ(table.rowOfParam(1001), 7);
   EXPECT_EQ(table.rowOfParam(0), -1);
   EXPECT_EQ(table.rowOfParam(-5), -1);
   EXPECT_EQ(table.rowOfParam(1002), -1);
   EXPECT_EQ(table.rowOfParam(2000000000), -1);
-  EXPECT_EQ(std::count(table.ParamRowIndex().begin(), table.ParamRowIndex().end(), -1),
-            int(table.ParamRowIndex().size()) - 2);
+  EXPECT_EQ(std::count(table.ParamRowIndex().begin(), table.ParamRowIndex().end(), -1), int(table.ParamRowIndex().size()) - 2);
   ASSERT_EQ(log.lines.size(), 2);
   EXPECT_TRUE(log.lines[0].startsWith("### WARNING: "));
   EXPECT_TRUE(log.lines[0].contains("desc.zarvox line 5: parameter number -5 is below 0"));
@@ -128,7 +122,8 @@ TEST(ParamTableTest, HeadingRowNumberIsNeverARow) {
 
 TEST(ParamTableTest, CellsKeepQuotedTextAndMissingFieldsStayEmpty) {
   ParamTable table;
-  ASSERT_TRUE(loadTable(table, {kHeadings, "1000,\"Upper, DB\",5,k,9,Track,\"help text\",free,ignored", "1001", "#,\"Upper DB\""}));
+  ASSERT_TRUE(
+      loadTable(table, {kHeadings, "1000,\"Upper, DB\",5,k,9,Track,\"help text\",free,ignored", "1001", "#,\"Upper DB\""}));
   EXPECT_EQ(table.rows(), 4);
   EXPECT_EQ(table.grid().rowCount(), 4);
   EXPECT_EQ(table.cell(ParamTable::ColName, 1), "Upper, DB");
@@ -197,14 +192,14 @@ TEST(ParamTableTest, ModelShowsTheCellsAndTypingChangesTextOnly) {
 
 TEST(ParamTableTest, ParamValueOfReadsTheShownText) {
   ParamTable table;
-  ASSERT_TRUE(loadTable(table, {kHeadings, "1000,track,300,k,127,Track", "1001,button,1,k,,Button", "1002,button,0,k,,Button",
-                                "1003,text,abc"}));
+  ASSERT_TRUE(loadTable(
+      table, {kHeadings, "1000,track,300,k,127,Track", "1001,button,1,k,,Button", "1002,button,0,k,,Button", "1003,text,abc"}));
   table.setCell(ParamTable::ColValue, 1, "$10");
   struct Case {
     int param, value;
   };
-  for (const Case& c : {Case{1000, 16}, Case{1001, 255}, Case{1002, 0}, Case{1003, 0}, Case{1004, 0}, Case{-1, 0},
-                        Case{99999, 0}}) {
+  for (const Case& c :
+       {Case{1000, 16}, Case{1001, 255}, Case{1002, 0}, Case{1003, 0}, Case{1004, 0}, Case{-1, 0}, Case{99999, 0}}) {
     SCOPED_TRACE(c.param);
     EXPECT_EQ(table.ParamValueOf(c.param), c.value);
   }

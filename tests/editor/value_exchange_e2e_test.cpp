@@ -66,7 +66,8 @@ TEST_F(ValueExchangeSimTest, FullReadShowsWhatTheModuleHolds) {
 
 TEST_F(ValueExchangeSimTest, SetGroupSendsTypedValuesAndGetGroupReadsThemBack) {
   ASSERT_TRUE(editor.selection.selectParam(2005));
-  for (int n = 2000; n < 2012; ++n) editor.table.setCell(ParamTable::ColValue, editor.table.rowOfParam(n), QString::number(n - 1990));
+  for (int n = 2000; n < 2012; ++n)
+    editor.table.setCell(ParamTable::ColValue, editor.table.rowOfParam(n), QString::number(n - 1990));
   editor.exchange.BtnSetGroupClick();
   for (int n = 2000; n < 2012; ++n) EXPECT_EQ(moduleValue(n), n - 1990);
 

@@ -12,14 +12,22 @@ using namespace zarvox::test;
 namespace {
 
 QStringList exchangeTable() {
-  QStringList lines{"Nr,Name,Value,Store,Max,Edit", "#,Drawbars", "1000,track,10,k,127,Track", "1001,button,255,k,,Button",
-                    "1002,plain,7", "999,low,1", "#,Active", "1409,vib,0", "1410,phr,0", "#,Extra"};
+  QStringList lines{"Nr,Name,Value,Store,Max,Edit",
+                    "#,Drawbars",
+                    "1000,track,10,k,127,Track",
+                    "1001,button,255,k,,Button",
+                    "1002,plain,7",
+                    "999,low,1",
+                    "#,Active",
+                    "1409,vib,0",
+                    "1410,phr,0",
+                    "#,Extra"};
   for (int i = 0; i < 12; ++i) lines.append(QString::number(2000 + i) + ",extra,1");
   lines += QStringList{"#,Inits", "1496,init,0", "x,text,3"};
   return lines;
 }
-constexpr int kTrackRow = 2, kButtonRow = 3, kPlainRow = 4, kLowRow = 5, kVibRow = 7, kPhrRow = 8, kExtraRow = 10,
-              kInitRow = 23, kTextRow = 24;
+constexpr int kTrackRow = 2, kButtonRow = 3, kPlainRow = 4, kLowRow = 5, kVibRow = 7, kPhrRow = 8, kExtraRow = 10, kInitRow = 23,
+              kTextRow = 24;
 
 }  // namespace
 
@@ -57,15 +65,9 @@ TEST_F(ValueExchangeTest, ReceivedValuesAreLimitedAndTouchOnlyTheirCell) {
     int32_t scaled;
   };
   const Case cases[] = {
-      {1000, 300, kTrackRow, "127", 100},
-      {1000, -5, kTrackRow, "-5", -3},
-      {1001, 1, kButtonRow, "255", 100},
-      {1001, 0, kButtonRow, "0", 0},
-      {999, 4, kLowRow, "1", 0},
-      {1003, 4, kPlainRow, "7", 2},
-      {99999, 4, kPlainRow, "7", 2},
-      {1409, 6, kVibRow, "6", 2},
-      {1410, 300, kPhrRow, "255", 100},
+      {1000, 300, kTrackRow, "127", 100}, {1000, -5, kTrackRow, "-5", -3}, {1001, 1, kButtonRow, "255", 100},
+      {1001, 0, kButtonRow, "0", 0},      {999, 4, kLowRow, "1", 0},       {1003, 4, kPlainRow, "7", 2},
+      {99999, 4, kPlainRow, "7", 2},      {1409, 6, kVibRow, "6", 2},      {1410, 300, kPhrRow, "255", 100},
   };
   std::vector<std::pair<QModelIndex, QModelIndex>> changes;
   QObject::connect(&editor.table, &QAbstractItemModel::dataChanged,
@@ -190,11 +192,11 @@ TEST_F(ValueExchangeTest, ReceiveAllValuesReadsTheBlocksAndTheExtraGroups) {
 
   EXPECT_EQ(module->wire, (QStringList{"254?", "WEN=0", "9900=1", "9901=1", "read 1000 128", "read 1128 128", "read 1256 128",
                                        "read 1384 120", "read 2000 12", "read 1496 16", "1410?", "1409?"}));
-  EXPECT_EQ(log.lines, (QStringList{"# Receiving values...", "# Receive 128 drawbar/pot values from #1000",
-                                    "# Receive 128 tab/switch values from #1128", "# Receive 128 values from #1256",
-                                    "# Receive 120 values from #1384", "# Receive 12 values from #2000",
-                                    "# Receive 16 system init values from #1496", "# 532 values received from Zarvox.5",
-                                    "# Done!"}));
+  EXPECT_EQ(log.lines,
+            (QStringList{"# Receiving values...", "# Receive 128 drawbar/pot values from #1000",
+                         "# Receive 128 tab/switch values from #1128", "# Receive 128 values from #1256",
+                         "# Receive 120 values from #1384", "# Receive 12 values from #2000",
+                         "# Receive 16 system init values from #1496", "# 532 values received from Zarvox.5", "# Done!"}));
   QStringList shown = columnTexts(editor.table, ParamTable::ColValue);
   QStringList expected = {"", "127", "255", "8", "1", "", "2", "4", ""};
   for (int i = 0; i < 12; ++i) expected.append(i == 5 ? "77" : "0");
@@ -254,19 +256,19 @@ TEST_F(ValueExchangeTest, ExtraGroupsNeedANumberTheModuleCanHave) {
     module->wire.clear();
     EXPECT_EQ(editor.exchange.ReceiveAllValues().arrived, c.count);
     QStringList reads = module->wire.filter("read ");
-    reads.removeIf([](const QString& r) { return r.startsWith("read 1000 ") || r.startsWith("read 1128 ") ||
-                                                 r.startsWith("read 1256 ") || r.startsWith("read 1384 ") ||
-                                                 r.startsWith("read 1496 "); });
+    reads.removeIf([](const QString& r) {
+      return r.startsWith("read 1000 ") || r.startsWith("read 1128 ") || r.startsWith("read 1256 ") ||
+             r.startsWith("read 1384 ") || r.startsWith("read 1496 ");
+    });
     EXPECT_EQ(reads, c.reads);
   }
 }
 
 TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
-  const QStringList groups{"Nr,Name,Value", "#,A",      "1000,a,5", "1001,b,$1F", "1002,c,7",
-                           "#,Single",      "1100,s,9", "#,Down",   "1201,x,1",   "1200,y,2",
+  const QStringList groups{"Nr,Name,Value", "#,A", "1000,a,5", "1001,b,$1F", "1002,c,7", "#,Single", "1100,s,9", "#,Down",
+                           "1201,x,1", "1200,y,2",
                            // Spans whose count overflowed an int, or whose numbers no request can carry.
-                           "#,Far",         "-5,f,1",   "1000,g,2", "2147483647,h,3",
-                           "#,Top",         "16383,t,1", "16384,u,2"};
+                           "#,Far", "-5,f,1", "1000,g,2", "2147483647,h,3", "#,Top", "16383,t,1", "16384,u,2"};
   enum Op { Get, Set, Store };
   struct Case {
     int row;
@@ -276,10 +278,16 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
     QStringList log;
   };
   const Case cases[] = {
-      {3, Set, true, {"WEN=0", "1000=5", "1001=$1F", "1002=7"},
+      {3,
+       Set,
+       true,
+       {"WEN=0", "1000=5", "1001=$1F", "1002=7"},
        {"# Send Param Group from 1000 to 1002", "# Set #1000=5", "# Set #1001=$1F", "# Set #1002=7"}},
       {3, Get, true, {"read 1000 3"}, {"# Receive Param Group from 1000 to 1002"}},
-      {3, Store, true, {"WEN=1", "1000=5", "1001=$1F", "1002=7", "WEN=0"},
+      {3,
+       Store,
+       true,
+       {"WEN=1", "1000=5", "1001=$1F", "1002=7", "WEN=0"},
        {"# Store Param Group from 1000 to 1002", "# Set #1000=5", "# Set #1001=$1F", "# Set #1002=7"}},
       // Without a link nothing is sent, not even the write switch, and the log says why.
       {3, Store, false, {}, {"### WARNING: Not connected to Zarvox.5: Store Group Values not sent. Click \"Connect\" first."}},
@@ -288,10 +296,18 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
       {6, Get, true, {"read 1100 1"}, {"# Receive Param Group from 1100 to 1100"}},
       {6, Store, true, {"WEN=1", "WEN=0"}, {}},
       {8, Get, true, {}, {"# Receive Param Group from 1201 to 1200"}},
-      {12, Get, true, {}, {"# Receive Param Group from -5 to 2147483647",
-                           "### ERROR: parameter group -5 to 2147483647 lies outside 0..16383, not read"}},
-      {15, Get, true, {}, {"# Receive Param Group from 16383 to 16384",
-                           "### ERROR: parameter group 16383 to 16384 lies outside 0..16383, not read"}},
+      {12,
+       Get,
+       true,
+       {},
+       {"# Receive Param Group from -5 to 2147483647",
+        "### ERROR: parameter group -5 to 2147483647 lies outside 0..16383, not read"}},
+      {15,
+       Get,
+       true,
+       {},
+       {"# Receive Param Group from 16383 to 16384",
+        "### ERROR: parameter group 16383 to 16384 lies outside 0..16383, not read"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << " op " << c.op << " connected " << c.connected);

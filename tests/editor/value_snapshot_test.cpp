@@ -41,7 +41,8 @@ TEST_F(ValueSnapshotTest, TheTableWritesAFileThatReadsBackRowForRow) {
   QString error;
   ASSERT_TRUE(valueSnapshotCsv(table, csv, error)) << error.toStdString();
   // Headers and a number the module cannot have stay out; the odd name is quoted.
-  EXPECT_EQ(csv, "number,name,value\n1000,\"Track one\",50\n1001,Plain,7\n1002,\"Comma, \"\"quoted\"\" name\",255\n1512,Extra,3\n");
+  EXPECT_EQ(csv,
+            "number,name,value\n1000,\"Track one\",50\n1001,Plain,7\n1002,\"Comma, \"\"quoted\"\" name\",255\n1512,Extra,3\n");
 
   const ValueSnapshot back = parseValueSnapshot(csv);
   ASSERT_TRUE(back.ok()) << back.error.toStdString();
@@ -73,7 +74,8 @@ TEST_F(ValueSnapshotTest, CompareGivesExactlyTheRowsThatDiffer) {
 
   // A file may hold part of the table; a number the table lacks cannot be compared.
   EXPECT_EQ(compareWithSnapshot(table, parseValueSnapshot("1001,Plain,7\n")).differences.size(), 1);
-  const SnapshotComparison unknown = compareWithSnapshot(table, parseValueSnapshot("number,name,value\n1001,Plain,8\n1777,X,1\n"));
+  const SnapshotComparison unknown =
+      compareWithSnapshot(table, parseValueSnapshot("number,name,value\n1001,Plain,8\n1777,X,1\n"));
   EXPECT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error, "line 3: #1777 is not in the parameter table");
   EXPECT_TRUE(unknown.differences.isEmpty());
@@ -105,7 +107,8 @@ TEST(ValueSnapshotRead, BadFilesAreRefusedNamingTheLine) {
       {"empty", "", "the file is empty"},
       {"heading only", "number,name,value\r\n", "no value lines"},
       {"blank lines only", "\n\r\n  \n", "no value lines"},
-      {"binary", QByteArray("number,name,value\n1000,A,1\n\x00\x01\xFF\xFE", 32), "line 3: not text (binary bytes or a broken character)"},
+      {"binary", QByteArray("number,name,value\n1000,A,1\n\x00\x01\xFF\xFE", 32),
+       "line 3: not text (binary bytes or a broken character)"},
       {"broken utf-8", "1000,\"\xC3\",1\n", "line 1: not text (binary bytes or a broken character)"},
       {"NUL outside quotes", QByteArray("1000,A\x00,1\n", 10), "line 1: not text (binary bytes or a broken character)"},
       {"quote never closed", "1000,A,1\n1001,\"B,2\n1002,C,3\n", "line 2: a quoted field is not closed"},
@@ -113,7 +116,8 @@ TEST(ValueSnapshotRead, BadFilesAreRefusedNamingTheLine) {
       {"missing column", "number,name,value\n1000,A\n", "line 2: expected the 3 columns number,name,value, found 2"},
       {"one column", "1000\n", "line 1: expected the 3 columns number,name,value, found 1"},
       {"extra column", "1000,A,1,2\n", "line 1: expected the 3 columns number,name,value, found 4"},
-      {"error after a quoted line end", "1000,\"two\nlines\",1\n1001,B\n", "line 3: expected the 3 columns number,name,value, found 2"},
+      {"error after a quoted line end", "1000,\"two\nlines\",1\n1001,B\n",
+       "line 3: expected the 3 columns number,name,value, found 2"},
       {"number too large", "16384,A,1\n", "line 1: \"16384\" is not a parameter number from 0 to 16383"},
       {"negative number", "-1,A,1\n", "line 1: \"-1\" is not a parameter number from 0 to 16383"},
       {"value too large", "1000,A,16384\n", "line 1: \"16384\" is not a value from 0 to 16383"},
@@ -121,9 +125,11 @@ TEST(ValueSnapshotRead, BadFilesAreRefusedNamingTheLine) {
       {"huge value", "1000,A,99999999999999999999\n", "line 1: \"99999999999999999999\" is not a value from 0 to 16383"},
       {"hex value", "1000,A,$10\n", "line 1: \"$10\" is not a value from 0 to 16383"},
       {"empty value", "1000,A,\n", "line 1: \"\" is not a value from 0 to 16383"},
-      {"heading again", "number,name,value\n1000,A,1\nnumber,name,value\n", "line 3: \"number\" is not a parameter number from 0 to 16383"},
+      {"heading again", "number,name,value\n1000,A,1\nnumber,name,value\n",
+       "line 3: \"number\" is not a parameter number from 0 to 16383"},
       {"duplicate row", "number,name,value\n1000,A,1\n1001,B,2\n1000,A,3\n", "line 4: #1000 again (first on line 2)"},
-      {"too large", QByteArray(kMaxSnapshotBytes + 1, '1'), QStringLiteral("%1 bytes is too large for a values file").arg(kMaxSnapshotBytes + 1)},
+      {"too large", QByteArray(kMaxSnapshotBytes + 1, '1'),
+       QStringLiteral("%1 bytes is too large for a values file").arg(kMaxSnapshotBytes + 1)},
   };
   for (const auto& c : cases) {
     const ValueSnapshot s = parseValueSnapshot(c.bytes);
@@ -145,7 +151,8 @@ TEST(ValueSnapshotRead, GoodVariantsAreTaken) {
 
   // What other writers make: a byte-order mark, blanks and quotes in unquoted names, a
   // quoted line end, lone CR line ends.
-  const ValueSnapshot t = parseValueSnapshot("\xEF\xBB\xBFnumber,name,value\r\n1000,Track one,5\r1001,\"two\r\nlines\",6\r\n1002,say \"hi\",7\n1003,x,8");
+  const ValueSnapshot t = parseValueSnapshot(
+      "\xEF\xBB\xBFnumber,name,value\r\n1000,Track one,5\r1001,\"two\r\nlines\",6\r\n1002,say \"hi\",7\n1003,x,8");
   ASSERT_TRUE(t.ok()) << t.error.toStdString();
   ASSERT_EQ(t.rows.size(), 4);
   EXPECT_EQ(t.rows[0].name, "Track one");
@@ -162,23 +169,25 @@ TEST(ValueSnapshotRead, AFileRewrittenByPythonsCsvModuleReadsBackTheSame) {
   const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
   if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
   ParamTable table;
-  const QStringList names = {"Track one",        "Comma, \"\"quoted\"\"", " leading blank", "tab\there",
-                             "bell\x07and\x7F", "Zugriegel 8\u2032",      "plain",          "trailing,"};
+  const QStringList names = {"Track one",       "Comma, \"\"quoted\"\"", " leading blank", "tab\there",
+                             "bell\x07and\x7F", "Zugriegel 8\u2032",     "plain",          "trailing,"};
   QStringList lines{"Number,Name,Value,Key,Max,Type,Help,Free"};
-  for (int i = 0; i < names.size(); ++i) lines << QStringLiteral("%1,\"%2\",%3,,16383,,,").arg(1000 + i).arg(names[i]).arg(i * 1000);
+  for (int i = 0; i < names.size(); ++i)
+    lines << QStringLiteral("%1,\"%2\",%3,,16383,,,").arg(1000 + i).arg(names[i]).arg(i * 1000);
   ASSERT_TRUE(loadTable(table, lines));
   QByteArray ours;
   QString error;
   ASSERT_TRUE(valueSnapshotCsv(table, ours, error)) << error.toStdString();
 
   QProcess p;
-  p.start(python, {"-c", "import csv, sys, io\n"
-                         "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', newline='')))\n"
-                         "out = io.TextIOWrapper(sys.stdout.buffer, encoding='utf-8', newline='')\n"
-                         "w = csv.writer(out)\n"
-                         "w.writerows(rows)\n"
-                         "w.writerow([1999 - 990, 'new\\nline, \"and\" comma', 1])\n"
-                         "out.flush()\n"});
+  p.start(python, {"-c",
+                   "import csv, sys, io\n"
+                   "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', newline='')))\n"
+                   "out = io.TextIOWrapper(sys.stdout.buffer, encoding='utf-8', newline='')\n"
+                   "w = csv.writer(out)\n"
+                   "w.writerows(rows)\n"
+                   "w.writerow([1999 - 990, 'new\\nline, \"and\" comma', 1])\n"
+                   "out.flush()\n"});
   p.write(ours);
   p.closeWriteChannel();
   ASSERT_TRUE(p.waitForFinished(30000));

@@ -44,11 +44,11 @@ TEST_F(CommandLayerTest, SendCmdAndSetParamJudgeRepliesByTheirOwnRules) {
   };
   const Case cases[] = {
       {"64\r\n>", true, true},
-      {"ERR 3\r\n>", false, true},       // SetParam lets a reply that starts with ERR pass
+      {"ERR 3\r\n>", false, true},  // SetParam lets a reply that starts with ERR pass
       {"ERR a ERR b\r\n>", false, true},
       {"value ERR\r\n>", false, false},
-      {"SD ERR\r\n>", false, true},      // a reply that mentions SD is never an error for SetParam
-      {"", true, false},                 // silence: SendCmd counts it as success
+      {"SD ERR\r\n>", false, true},  // a reply that mentions SD is never an error for SetParam
+      {"", true, false},             // silence: SendCmd counts it as success
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.toStdString());
@@ -99,7 +99,8 @@ TEST_F(CommandLayerTest, ReadParamBlockRangeChecksItsNumbersBeforeAnythingGoesOu
   const Case cases[] = {
       {-5, 3, "### ERROR: read of 3 values from #-5: parameter numbers are 0..16383, nothing asked"},
       {16384, 1, "### ERROR: read of 1 values from #16384: parameter numbers are 0..16383, nothing asked"},
-      {INT32_MAX, INT32_MAX, "### ERROR: read of 2147483647 values from #2147483647: parameter numbers are 0..16383, nothing asked"},
+      {INT32_MAX, INT32_MAX,
+       "### ERROR: read of 2147483647 values from #2147483647: parameter numbers are 0..16383, nothing asked"},
       {2147483000, 16384, "### ERROR: read of 16384 values from #2147483000: parameter numbers are 0..16383, nothing asked"},
   };
   for (const bool midi : {false, true}) {

@@ -13,17 +13,19 @@ using zarvox::test::LogCapture;
 
 TEST(ParseLeadingInt, CutsAtTheFirstSeparatorAndReadsTheFront) {
   const std::vector<std::pair<QString, int>> cases = {
-      {" 165", 165},   {"1000=5", 1000}, {"12?", 12},      {"64 x", 64},   {"", -1},
-      {"abc", -1},     {"\r\n42", 42},   {"-7", -7},       {"$FF", 255},   {"0x10 rest", 16},
-      {"12abc", -1},   {"5.52 Zarvox", -1}, {"99999999999", -1}, {"=5", -1}, {"2147483647", 2147483647},
+      {" 165", 165}, {"1000=5", 1000},    {"12?", 12},         {"64 x", 64}, {"", -1},
+      {"abc", -1},   {"\r\n42", 42},      {"-7", -7},          {"$FF", 255}, {"0x10 rest", 16},
+      {"12abc", -1}, {"5.52 Zarvox", -1}, {"99999999999", -1}, {"=5", -1},   {"2147483647", 2147483647},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ParseLeadingInt(text), expected) << text.toStdString();
 }
 
 TEST(ParseLeadingFloat, ReadsTheFirstWordAsADecimalNumber) {
   const std::vector<std::pair<QString, double>> cases = {
-      {"5.52 beta", 5.52}, {"5,52", -1}, {"  5.52 Zarvox.5", 5.52}, {"50.12", 50.12}, {"50.0C", -1},
-      {"", -1},            {"abc", -1},  {"7", 7},                  {"inf", -1},      {"1e3", 1000},
+      {"5.52 beta", 5.52}, {"5,52", -1},  {"  5.52 Zarvox.5", 5.52},
+      {"50.12", 50.12},    {"50.0C", -1}, {"", -1},
+      {"abc", -1},         {"7", 7},      {"inf", -1},
+      {"1e3", 1000},
   };
   for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(ParseLeadingFloat(text), expected) << text.toStdString();
 }

@@ -21,9 +21,7 @@ using namespace zarvox::test;
 
 namespace {
 
-QByteArray blockData(int size) {
-  return QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), size);
-}
+QByteArray blockData(int size) { return QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), size); }
 
 }  // namespace
 

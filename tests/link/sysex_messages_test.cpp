@@ -45,9 +45,9 @@ TEST(SysExBuilders, BytesAreExact) {
 
 TEST(SysExBuilders, Encode14KeepsFourteenBits) {
   // The extremes were signed overflows before (value * 2); UBSan in the test build sees them.
-  const std::pair<int, const char*> cases[] = {{1000, "07 68"},       {16384, "00 00"},      {-1, "7F 7F"},
-                                               {127, "00 7F"},        {128, "01 00"},        {1500000000, "5E 00"},
-                                               {INT32_MAX, "7F 7F"},  {INT32_MIN, "00 00"},  {-8192, "40 00"}};
+  const std::pair<int, const char*> cases[] = {{1000, "07 68"},      {16384, "00 00"},     {-1, "7F 7F"},
+                                               {127, "00 7F"},       {128, "01 00"},       {1500000000, "5E 00"},
+                                               {INT32_MAX, "7F 7F"}, {INT32_MIN, "00 00"}, {-8192, "40 00"}};
   for (const auto& [value, expected] : cases) EXPECT_EQ(Encode14(value), expected) << value;
 }
 
@@ -57,8 +57,9 @@ TEST(SysExBuilders, QueriesPastFourteenBitsAreRefusedWithTheirNumberAndNotSent) 
     bool refused;
   };
   const Case cases[] = {
-      {"254?", false},         {"16383?", false}, {"0?", false},   {"WEN=1", false}, {"ver?", false},
-      {"1500000000?", true},   {"16384?", true},  {"-1?", true},   {"99999999999999999999?", true},
+      {"254?", false},  {"16383?", false}, {"0?", false},
+      {"WEN=1", false}, {"ver?", false},   {"1500000000?", true},
+      {"16384?", true}, {"-1?", true},     {"99999999999999999999?", true},
   };
   linkState().MidiOpen = true;
   for (const auto& c : cases) {
@@ -88,8 +89,7 @@ TEST(SysExBuilders, SendBlockPacksSevenBitsWithTheTopBitsAfterEachGroup) {
   data[0] = 0x81;
   data[31] = 0x80;
   EXPECT_EQ(bytesOf(sysex::sendBlock(data, 3)),
-            hex("F0 00 20 04 33 20 03 01 00 00 00 00 00 00 40" + QByteArray(" 00").repeated(24) +
-                " 00 00 00 00 01 42 F7"));
+            hex("F0 00 20 04 33 20 03 01 00 00 00 00 00 00 40" + QByteArray(" 00").repeated(24) + " 00 00 00 00 01 42 F7"));
   EXPECT_EQ(bytesOf(sysex::sendBlock(data, 3)).size(), 46);
 
   for (int i = 0; i < 32; ++i) data[i] = uint8_t(i);
@@ -171,8 +171,7 @@ TEST_F(SysExParserTest, ParameterTextDropsControlCharacters) {
 
 TEST_F(SysExParserTest, BlockDataIsUnpackedAndStaysInsideTheBuffer) {
   EXPECT_TRUE(parse(hex("F0 00 20 04 33 1B 00 00 00 07 01 00 00 00 00 00 7F 41 F7")));
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), 8),
-            hex("81 00 00 00 00 00 FF EE"));
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(linkState().BlockReceiveBuffer.data()), 8), hex("81 00 00 00 00 00 FF EE"));
 
   // count 4096 fills 0..4095 and the last group's filler up to 4099.
   QByteArray big = hex("F0 00 20 04 33 1D 00 00 20 00");
@@ -215,8 +214,7 @@ TEST_F(SysExParserTest, RandomBytesNeverEscapeTheBufferAndRaiseTheFlagOnlyForRep
     const int len = int(rng() % (i % 50 == 0 ? 9500 : 40));
     for (int k = 0; k < len; ++k) m += char(rng() % 3 ? rng() % 0x80 : rng() % 0x100);
     const bool raised = parse(m);
-    const bool recognised = m.size() >= 8 && m.startsWith(maker) &&
-                            QByteArray::fromHex("02060A181B1D").contains(m[5]);
+    const bool recognised = m.size() >= 8 && m.startsWith(maker) && QByteArray::fromHex("02060A181B1D").contains(m[5]);
     if (raised) {
       EXPECT_TRUE(recognised) << m.toHex(' ').left(60).toStdString();
     }

@@ -85,7 +85,8 @@ TEST_F(BackupTest, PresetFileHoldsEachBlocksStartThenFF) {
     EXPECT_EQ(out.messages, (QStringList{QStringLiteral("Save Presets 0..%1 to DAT File \"presets.dat\"").arg(c.last), "Done."}));
     EXPECT_EQ(out.progressMaximum, c.last);
     EXPECT_EQ(out.busyChanges, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(log.has(QStringLiteral("# Saved DAT file with %1 presets to file %2").arg(c.last).arg(QDir::toNativeSeparators(file))));
+    EXPECT_TRUE(
+        log.has(QStringLiteral("# Saved DAT file with %1 presets to file %2").arg(c.last).arg(QDir::toNativeSeparators(file))));
     EXPECT_TRUE(log.has(QStringLiteral("# DF Block %1 received").arg(800 + c.last)));
     ASSERT_TRUE(stopSim());
     for (int k = 0; k <= c.last; ++k) {
@@ -162,7 +163,8 @@ TEST_F(BackupTest, RestorePresetsBringsTheBlocksBack) {
 TEST_F(BackupTest, AnImpossibleOutputPathFailsBeforeReadingAndWritesNothing) {
   startWithState();
   ASSERT_TRUE(writeFile(path(QStringLiteral("plain.txt")), "a file, not a folder"));
-  QStringList impossible = {path(QStringLiteral("plain.txt/presets.dat")), path(QStringLiteral("missing/presets.dat")), dir.path()};
+  QStringList impossible = {path(QStringLiteral("plain.txt/presets.dat")), path(QStringLiteral("missing/presets.dat")),
+                            dir.path()};
   // A folder without write permission stops everyone but root.
   const QString locked = path(QStringLiteral("locked"));
   ASSERT_TRUE(QDir().mkdir(locked));

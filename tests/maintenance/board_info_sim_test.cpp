@@ -14,8 +14,8 @@ using namespace zarvox;
 using namespace zarvox::test;
 
 TEST(BoardInfoSim, ReadsTheSimulatedBoardIntoTheRecordFieldsAndMessages) {
-  SimProcess sim({"--owner", "Organ Hall", "--serial-number", "4711", "--finalized", "--scan-type", "51",
-                  "--scan-version", "07"});
+  SimProcess sim(
+      {"--owner", "Organ Hall", "--serial-number", "4711", "--finalized", "--scan-type", "51", "--scan-version", "07"});
   LinkReset reset;
   ASSERT_TRUE(sim.started());
   ASSERT_TRUE(openSimulator(sim));
@@ -25,7 +25,7 @@ TEST(BoardInfoSim, ReadsTheSimulatedBoardIntoTheRecordFieldsAndMessages) {
   EXPECT_TRUE(BtnRefreshInfoClick(m));
 
   EXPECT_EQ(out.messages, (QStringList{"", "Customer Name: Organ Hall", "Serial: 4711  FPGA: 15032024", "FW: 5.52 Zarvox.5",
-                                        "ZudiRiza ID: 51.07 [FatarScan2]", "DSP Version: 01.12", ""}));
+                                       "ZudiRiza ID: 51.07 [FatarScan2]", "DSP Version: 01.12", ""}));
   EXPECT_EQ(m.BoardInfo.UserName, "Organ Hall");
   EXPECT_EQ(m.BoardInfo.FPGAserial, 4711);
   EXPECT_EQ(m.BoardInfo.FPGAversion, 15032024);

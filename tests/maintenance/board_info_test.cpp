@@ -138,10 +138,15 @@ TEST_F(BoardInfoFailureTest, AQueryWithoutAnswerAfterTheIdentityShowsMinusOneAnd
   // A good board's replies; each case spoils the one to a single query after the identity
   // check, as a line losing or flipping bytes does. The identity check alone decides
   // whether the module is there; the rest shows what came.
-  const std::map<QByteArray, QByteArray> good = {
-      {"254?", "5.52 Zarvox.5"}, {"9990?", "[OWNER: Studio]"}, {"3?", "352329764"}, {"242?", "12345"},
-      {"8529?", "1"},           {"8500?", "80"},            {"8501?", "18"},     {"9940?", "0"},
-      {"8204?", "274"}};
+  const std::map<QByteArray, QByteArray> good = {{"254?", "5.52 Zarvox.5"},
+                                                 {"9990?", "[OWNER: Studio]"},
+                                                 {"3?", "352329764"},
+                                                 {"242?", "12345"},
+                                                 {"8529?", "1"},
+                                                 {"8500?", "80"},
+                                                 {"8501?", "18"},
+                                                 {"9940?", "0"},
+                                                 {"8204?", "274"}};
   struct Case {
     const char* query;
     QByteArray reply;  // empty: no reply at all, the prompt never comes

@@ -124,7 +124,7 @@ TEST_F(FinalizeTest, ReInitReloadsTheDefaultsAndReadsTheBoard) {
   EXPECT_TRUE(BtnReInitClick(m));
   const QString reported = simLog();
   EXPECT_LT(reported.indexOf("'RPE=0'"), reported.indexOf("'RLD=1'"));
-  EXPECT_NE(command("1005?"), "77");  // back to its default
+  EXPECT_NE(command("1005?"), "77");    // back to its default
   EXPECT_EQ(out.messages.first(), "");  // the field was emptied by the board read
   EXPECT_TRUE(out.messages.contains("Customer Name: Studio"));
 }

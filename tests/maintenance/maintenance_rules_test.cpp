@@ -105,10 +105,10 @@ TEST(ScriptText, ConditionKindAndOperatorPosition) {
     const char* command;
     int kind, position;
   } cases[] = {
-      {"UPDATE FIRMW IF < 5.52", 3, 17}, {"UPDATE FIRMW IF = 5.60", 1, 17}, {"UPDATE EEPR IF > 5.53", 2, 16},
-      {"UPDATE FIRMW < 5.52", 0, 0},     // no IF
-      {"UPDATE FIRMW IF", 0, 0},          // no operator
-      {"X IF > 1 = 2", 1, 10},            // "=" is looked for first
+      {"UPDATE FIRMW IF < 5.52", 3, 17}, {"UPDATE FIRMW IF = 5.60", 1, 17},
+      {"UPDATE EEPR IF > 5.53", 2, 16},  {"UPDATE FIRMW < 5.52", 0, 0},  // no IF
+      {"UPDATE FIRMW IF", 0, 0},                                         // no operator
+      {"X IF > 1 = 2", 1, 10},                                           // "=" is looked for first
   };
   for (const auto& c : cases) {
     const ScriptCondition got = ParseScriptCondition(QString::fromLatin1(c.command));
@@ -198,6 +198,7 @@ TEST(DspUpdateWithoutUpdater, AsksForItThenStops) {
   // Asked for under this platform's name of the program, which the dialog's filter shows.
   EXPECT_EQ(questions.fileQuestions[0].title, "Please locate DreamDFU Updater Application:");
   EXPECT_EQ(questions.fileQuestions[0].proposedName, "DreamDFU");
-  EXPECT_TRUE(questions.fileQuestions[0].filter.startsWith("DreamDFU (DreamDFU)")) << questions.fileQuestions[0].filter.toStdString();
+  EXPECT_TRUE(questions.fileQuestions[0].filter.startsWith("DreamDFU (DreamDFU)"))
+      << questions.fileQuestions[0].filter.toStdString();
   EXPECT_EQ(out.messages.last(), "ERROR: " + dir.filePath("DreamDFU") + " not found!");
 }

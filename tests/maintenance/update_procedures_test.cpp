@@ -34,7 +34,7 @@ struct KindCase {
   int blocks;
   QStringList linesOnSuccess;
   // The kind's pending flag (firmware, EEPROM, FPGA); a refused file clears it.
-  bool Maintenance::* pending;
+  bool Maintenance::*pending;
 };
 
 class UpdateProcedureTest : public SerialMaintenanceTest {
@@ -77,22 +77,78 @@ TEST_F(UpdateProcedureTest, EachKindChecksItsSizeWritesItsLinesAndLandsInItsBloc
   const auto taperSlot1 = [](Maintenance& m, const QString& p) { return UpdateTapering(m, p, 1); };
   const KindCase cases[] = {
       {"firmware", UpdateFirmware, "firmware.bin", 131072, {131071, 131073}, 992, 32, {""}, &Maintenance::FirmwarePending},
-      {"eeprom", UpdateEeprom, "eeprom.bin", 4096, {4095, 8192}, 953, 1, {"", "Sending EEPROM file \"eeprom.bin\"..."},
+      {"eeprom",
+       UpdateEeprom,
+       "eeprom.bin",
+       4096,
+       {4095, 8192},
+       953,
+       1,
+       {"", "Sending EEPROM file \"eeprom.bin\"..."},
        &Maintenance::EepromPending},
-      {"fpga", noShadowFpga, "zarvox_main.bin", 800000, {799999}, 0, 196,
-       {"", "Sending FPGA Sound Engine file \"zarvox_main.bin\"..."}, &Maintenance::FpgaPending},
-      {"scan", noShadowScan, "scan.dat", 8192, {8191, 8193}, 944, 2,
-       {"", "Sending ScanDriver file \"scan.dat\"...", "", "Done."}, nullptr},
-      {"waveset", waveset2, "waveset2.bin", 16384, {16383, 16385}, 968, 4,
-       {"", "Sending Wave file \"waveset2.bin\"...", "", "Done."}, nullptr},
-      {"tapering", taperSlot1, "taper2.dat", 4096, {4095, 4097}, 956, 1,
-       {"", "Sending Taper file \"taper2.dat\"...", "", "Done."}, nullptr},
-      {"fir", UpdateFirCoefficients, "fir_coe.dat", 2048, {2047, 4096}, 959, 1,
-       {"", "Sending FIR COE file \"fir_coe.dat\"...", "", "Done."}, nullptr},
-      {"presets", UpdatePresetBlock, "presets.dat", 4096, {4095}, 800, 1,
-       {"", "Sending Preset file \"presets.dat\"...", "File contains 0 presets", "", "Done."}, nullptr},
-      {"presets", UpdatePresetBlock, "presets.dat", 12288, {}, 800, 3,
-       {"", "Sending Preset file \"presets.dat\"...", "File contains 2 presets", "", "Done."}, nullptr},
+      {"fpga",
+       noShadowFpga,
+       "zarvox_main.bin",
+       800000,
+       {799999},
+       0,
+       196,
+       {"", "Sending FPGA Sound Engine file \"zarvox_main.bin\"..."},
+       &Maintenance::FpgaPending},
+      {"scan",
+       noShadowScan,
+       "scan.dat",
+       8192,
+       {8191, 8193},
+       944,
+       2,
+       {"", "Sending ScanDriver file \"scan.dat\"...", "", "Done."},
+       nullptr},
+      {"waveset",
+       waveset2,
+       "waveset2.bin",
+       16384,
+       {16383, 16385},
+       968,
+       4,
+       {"", "Sending Wave file \"waveset2.bin\"...", "", "Done."},
+       nullptr},
+      {"tapering",
+       taperSlot1,
+       "taper2.dat",
+       4096,
+       {4095, 4097},
+       956,
+       1,
+       {"", "Sending Taper file \"taper2.dat\"...", "", "Done."},
+       nullptr},
+      {"fir",
+       UpdateFirCoefficients,
+       "fir_coe.dat",
+       2048,
+       {2047, 4096},
+       959,
+       1,
+       {"", "Sending FIR COE file \"fir_coe.dat\"...", "", "Done."},
+       nullptr},
+      {"presets",
+       UpdatePresetBlock,
+       "presets.dat",
+       4096,
+       {4095},
+       800,
+       1,
+       {"", "Sending Preset file \"presets.dat\"...", "File contains 0 presets", "", "Done."},
+       nullptr},
+      {"presets",
+       UpdatePresetBlock,
+       "presets.dat",
+       12288,
+       {},
+       800,
+       3,
+       {"", "Sending Preset file \"presets.dat\"...", "File contains 2 presets", "", "Done."},
+       nullptr},
   };
   const QString folder = dir.filePath("a folder.bin");
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -111,7 +167,8 @@ TEST_F(UpdateProcedureTest, EachKindChecksItsSizeWritesItsLinesAndLandsInItsBloc
       // The size message, then the path, what it is and what the kind needs.
       ASSERT_EQ(out.messages.size(), 3) << out.messages.join('|').toStdString();
       EXPECT_EQ(out.messages.mid(0, 2), (QStringList{"", kSizeError})) << path.toStdString();
-      const QString detail = QStringLiteral("\"%1\" %2; this kind of file needs ").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), what);
+      const QString detail = QStringLiteral("\"%1\" %2; this kind of file needs ")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), what);
       EXPECT_TRUE(out.messages[2].startsWith(detail)) << out.messages[2].toStdString() << "\n" << detail.toStdString();
       EXPECT_TRUE(out.messages[2].contains(QString::number(c.kind == std::string("presets") ? 4096 : c.goodSize) + u' '))
           << out.messages[2].toStdString();
@@ -147,7 +204,8 @@ TEST_F(UpdateProcedureTest, AWavesetSeriesStopsAtTheFirstMissingFileAndTaperings
 
   EXPECT_EQ(storedBlocks(), range(960, 12));  // waveset0 to waveset2
   EXPECT_EQ(out.messages.at(out.messages.size() - 2), kSizeError);
-  EXPECT_TRUE(out.messages.last().endsWith("waveset3.bin\" was not found; this kind of file needs 16384 bytes.")) << out.messages.last().toStdString();
+  EXPECT_TRUE(out.messages.last().endsWith("waveset3.bin\" was not found; this kind of file needs 16384 bytes."))
+      << out.messages.last().toStdString();
   EXPECT_EQ(out.messages.count(kSizeError), 1);
   EXPECT_TRUE(out.messages.contains("Sending Wave file \"waveset2.bin\"..."));
   EXPECT_FALSE(out.messages.join('\n').contains("waveset4"));
@@ -327,7 +385,8 @@ TEST_F(UpdateProcedureTest, TheUpdateMenuAsksForEachKindsFileAndACancelledDialog
     EXPECT_TRUE(q.filter.startsWith(c.filter)) << q.filter.toStdString();
     QStringList expected{""};
     if (c.before) expected << c.before;
-    expected << "" << "WARNING: Update failed or cancelled!";
+    expected << ""
+             << "WARNING: Update failed or cancelled!";
     EXPECT_EQ(out.messages, expected);
   }
   EXPECT_TRUE(newSimLines().isEmpty());

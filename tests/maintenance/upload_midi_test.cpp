@@ -128,8 +128,7 @@ TEST_F(MidiUploadTest, AModuleThatFallsSilentIsStuckAndNothingIsReportedDone) {
   EXPECT_EQ(out.messages, (QStringList{"ERROR: MIDI SysEx stuck.", "Power cycle may be required!"}));
   EXPECT_TRUE(log.has("# 4096 Bytes Block #400 sent"));
   EXPECT_FALSE(log.has("# 4096 Bytes Block #401 sent"));
-  EXPECT_TRUE(log.has("# Upload stopped at block #401; blocks #400 to #400 were stored."))
-      << log.lines.join('\n').toStdString();
+  EXPECT_TRUE(log.has("# Upload stopped at block #401; blocks #400 to #400 were stored.")) << log.lines.join('\n').toStdString();
   EXPECT_FALSE(log.has("# Last block sent, upload finished."));
   EXPECT_EQ(out.busyChanges, (std::vector<bool>{true, false}));
   EXPECT_EQ(out.progress.back(), 0);
@@ -162,7 +161,8 @@ TEST_F(MidiUploadTest, VerifyReadsTheWrittenLengthBackAndSendsADifferingBlockOnc
 
     const int result = UploadFileMidi(m, file(data), 200, c.length);
 
-    EXPECT_TRUE(log.has(QStringLiteral("# Reading the blocks back: the first %1 bytes of each are compared with the file").arg(std::min(512, c.length))));
+    EXPECT_TRUE(log.has(QStringLiteral("# Reading the blocks back: the first %1 bytes of each are compared with the file")
+                            .arg(std::min(512, c.length))));
     EXPECT_TRUE(log.has("# WARNING: Block #201 differs from the file, sending it again"));
     EXPECT_TRUE(log.has("# Block #200 verified"));
     if (c.ok) {

@@ -91,7 +91,8 @@ TEST_F(SerialUploadTest, ModuleFaultsThatRetriesMend) {
       // A withheld ACK inside a block: the module still waits for the block's bytes, so the
       // retry waits until it has given the block up (its default second, or 150 ms).
       {"dropped ACKs", {"--drop-ack-rate", "0.02", "--seed", "3"}, "# INFO: Waiting for the module to give up the broken block"},
-      {"dropped ACKs, quick module", {"--drop-ack-rate", "0.02", "--seed", "3", "--receive-timeout", "150"},
+      {"dropped ACKs, quick module",
+       {"--drop-ack-rate", "0.02", "--seed", "3", "--receive-timeout", "150"},
        "# INFO: Waiting for the module to give up the broken block"},
       // The module's sum catches the altered byte, answers without its prompt, and keeps nothing.
       {"altered block byte", {"--corrupt-first-uploads", "1"}, "# INFO: Send Block Retry #1"},

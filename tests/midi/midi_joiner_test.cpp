@@ -29,7 +29,9 @@ TEST(MidiMessageJoiner, JoinsPiecesDropsTimingAndForgetsWhatWasCutOff) {
     SCOPED_TRACE(c.name);
     std::vector<QByteArray> got;
     MidiMessageJoiner joiner(
-        [&](const std::vector<unsigned char>& m) { got.emplace_back(reinterpret_cast<const char*>(m.data()), qsizetype(m.size())); },
+        [&](const std::vector<unsigned char>& m) {
+          got.emplace_back(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()));
+        },
         c.limit);
     for (const auto& e : c.events) joiner.feed(reinterpret_cast<const uint8_t*>(e.constData()), size_t(e.size()));
     EXPECT_EQ(got, c.messages);

@@ -42,7 +42,7 @@ TEST_F(MidiLostTest, APortThatGoesAwayIsLoggedAndReportedOnce) {
   EXPECT_EQ(lostInputs, std::vector<int32_t>{in});
   EXPECT_EQ(lostOutputs, std::vector<int32_t>{out});
   EXPECT_EQ(lostLines, (QStringList{"### ERROR: MIDI input port lost: ztest-src:src (the port went away)",
-                                     "### ERROR: MIDI output port lost: ztest-sink:sink (the port went away)"}));
+                                    "### ERROR: MIDI output port lost: ztest-sink:sink (the port went away)"}));
   EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(u'|').toStdString();
 
   MidiInputPorts().Close(in);

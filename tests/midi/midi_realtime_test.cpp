@@ -69,7 +69,9 @@ TEST_F(MidiRealtimeTest, TheProcessThreadAllocatesNothingWhileThousandsOfMessage
   std::vector<QByteArray> sent;
   for (int i = 0; i < 3000; ++i) {
     switch (i % 4) {
-      case 0: sent.push_back(QByteArray::fromHex("F0002004330A0768") + QByteArray(1, char(i & 0x7F)) + QByteArray::fromHex("F7")); break;
+      case 0:
+        sent.push_back(QByteArray::fromHex("F0002004330A0768") + QByteArray(1, char(i & 0x7F)) + QByteArray::fromHex("F7"));
+        break;
       case 1: sent.push_back(QByteArray::fromHex("F00020043302") + QByteArray(1, char(i % 3)) + QByteArray::fromHex("F7")); break;
       case 2: sent.push_back(QByteArray::fromHex("B0") + QByteArray(1, char(i & 0x7F)) + QByteArray(1, char(0x40))); break;
       case 3: sent.push_back(sysExOfSize(300 + i % 200)); break;

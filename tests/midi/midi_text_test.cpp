@@ -65,9 +65,8 @@ TEST(MidiPortNames, OnlyThisProgramsOwnClientsAreHidden) {
     const char* raw;
     bool own;
   } cases[] = {
-      {"zarvox5:in", true},      {"zarvox5-01:out", true},  {"zarvox5-12:in 129:0", true},
-      {"zarvox5-sim:out", false}, {"zarvox50:in", false},    {"zarvox5-:in", false},
-      {"ztest:zarvox5", false},   {"Zarvox MIDI:Zarvox MIDI 1 20:0", false},
+      {"zarvox5:in", true},   {"zarvox5-01:out", true}, {"zarvox5-12:in 129:0", true}, {"zarvox5-sim:out", false},
+      {"zarvox50:in", false}, {"zarvox5-:in", false},   {"ztest:zarvox5", false},      {"Zarvox MIDI:Zarvox MIDI 1 20:0", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isOwnMidiPort(c.raw), c.own) << c.raw;
 }

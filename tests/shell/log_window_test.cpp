@@ -140,9 +140,9 @@ private slots:
   void unreadableSettingsLeaveTheDesignPlace_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("text for a number")
-        << QByteArray("[General]\nLogFormTop=abc\nLogFormLeft=xyz\nLogFormHeight=\nLogFormWidth=wide\n")
-        << "# WARNING: Setting LogFormTop holds \"abc\", not a whole number; it is left out.";
+    QTest::newRow("text for a number") << QByteArray(
+                                              "[General]\nLogFormTop=abc\nLogFormLeft=xyz\nLogFormHeight=\nLogFormWidth=wide\n")
+                                       << "# WARNING: Setting LogFormTop holds \"abc\", not a whole number; it is left out.";
     QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00\x01[General\nLogFormTop\x80=\x01\x02", 24) << "";
     QTest::newRow("section of another kind") << QByteArray("[%General\nLogFormTop=@Rect(1 2 3 4)\n") << "";
   }
@@ -164,8 +164,8 @@ private slots:
     QTest::newRow("beyond the right edge") << QPoint(screen.right() + 1, 10) << QPoint(114, 480);
     QTest::newRow("below the bottom") << QPoint(10, screen.bottom() + 1) << QPoint(114, 480);
     QTest::newRow("partly off the left edge") << QPoint(-200, 10) << QPoint(-200, 10);
-    QTest::newRow("one corner still on the screen") << QPoint(screen.right() - 5, screen.bottom() - 5)
-                                                    << QPoint(screen.right() - 5, screen.bottom() - 5);
+    QTest::newRow("one corner still on the screen")
+        << QPoint(screen.right() - 5, screen.bottom() - 5) << QPoint(screen.right() - 5, screen.bottom() - 5);
   }
   void placeOffEveryScreenFallsBackToTheDesignPosition() {
     QFETCH(QPoint, stored);

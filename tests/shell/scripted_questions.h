@@ -10,9 +10,9 @@ namespace zarvox::test {
 // Answers from a script and a record of what was asked.
 class ScriptedQuestions : public Questions {
 public:
-  QList<Answer> answers;   // taken in order by the box questions; Cancel when none is left
-  QStringList paths;       // taken in order by the file questions; empty when none is left
-  QStringList messages;    // every text shown
+  QList<Answer> answers;  // taken in order by the box questions; Cancel when none is left
+  QStringList paths;      // taken in order by the file questions; empty when none is left
+  QStringList messages;   // every text shown
   QList<BoxIcon> icons;
   QList<FileQuestion> fileQuestions;
 

@@ -85,7 +85,8 @@ private slots:
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<std::optional<int>>("expected");
     QTest::newRow("number") << QByteArray("[General]\nLogFormTop=480\n") << std::optional<int>(480);
-    QTest::newRow("negative, on a screen to the left") << QByteArray("[General]\nLogFormTop=-1200\n") << std::optional<int>(-1200);
+    QTest::newRow("negative, on a screen to the left")
+        << QByteArray("[General]\nLogFormTop=-1200\n") << std::optional<int>(-1200);
     QTest::newRow("blanks around") << QByteArray("[General]\nLogFormTop=  77 \n") << std::optional<int>(77);
     QTest::newRow("absent") << QByteArray("[General]\nLogFormLeft=5\n") << std::optional<int>();
     QTest::newRow("text") << QByteArray("[General]\nLogFormTop=abc\n") << std::optional<int>();

@@ -69,11 +69,21 @@ private slots:
     QTest::addColumn<QString>("darkWords");
     QTest::addColumn<QString>("heard");
     QTest::addColumn<bool>("lit");
-    QTest::newRow("link lit") << QRgb(0x00FF00) << "FTDI" << "not connected" << "Link lamp: FTDI" << true;
-    QTest::newRow("link dark, caption kept") << QRgb(0x003000) << "MIDI" << "not connected" << "Link lamp: not connected" << false;
-    QTest::newRow("busy on") << QRgb(0xFF1000) << "BUSY" << "idle" << "Link lamp: BUSY" << true;
-    QTest::newRow("busy never used") << QRgb(0x400000) << "BUSY" << "idle" << "Link lamp: idle" << false;
-    QTest::newRow("dark without words") << QRgb(0x200000) << "BUSY" << "" << "Link lamp: BUSY (off)" << false;
+    QTest::newRow("link lit") << QRgb(0x00FF00) << "FTDI"
+                              << "not connected"
+                              << "Link lamp: FTDI" << true;
+    QTest::newRow("link dark, caption kept") << QRgb(0x003000) << "MIDI"
+                                             << "not connected"
+                                             << "Link lamp: not connected" << false;
+    QTest::newRow("busy on") << QRgb(0xFF1000) << "BUSY"
+                             << "idle"
+                             << "Link lamp: BUSY" << true;
+    QTest::newRow("busy never used") << QRgb(0x400000) << "BUSY"
+                                     << "idle"
+                                     << "Link lamp: idle" << false;
+    QTest::newRow("dark without words") << QRgb(0x200000) << "BUSY"
+                                        << ""
+                                        << "Link lamp: BUSY (off)" << false;
   }
   void lampsSayTheirStateAndLookOffWhenDark() {
     QFETCH(QRgb, colour);
@@ -103,9 +113,12 @@ private slots:
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
         const QRgb p = image.pixel(x, y) & 0xFFFFFF;
-        if (p == colour) ++fill;
-        else if (std::max({qRed(p), qGreen(p), qBlue(p)}) > 0x70) ++bright;
-        else ++other;
+        if (p == colour)
+          ++fill;
+        else if (std::max({qRed(p), qGreen(p), qBlue(p)}) > 0x70)
+          ++bright;
+        else
+          ++other;
       }
     QVERIFY2(fill > image.width() * image.height() / 2, qPrintable(QString::number(fill)));
     if (lit) {
@@ -127,7 +140,9 @@ private slots:
 
   void showHelpFileShowsPathTitleAndLines() {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "help_editor.txt", "\xef\xbb\xbf" "EDITOR HELP\r\n\r\nConnect first.\r\n");
+    const QString path = writeFile(dir, "help_editor.txt",
+                                   "\xef\xbb\xbf"
+                                   "EDITOR HELP\r\n\r\nConnect first.\r\n");
     HelpViewer viewer;
     QVERIFY(viewer.ShowHelpFile(path, "Editor Help"));
     QCOMPARE(viewer.windowTitle(), path);
@@ -199,8 +214,10 @@ private slots:
       shownButtons = int(box->standardButtons());
       shownText = box->text();
       shownIcon = box->icon();
-      if (pressed) box->button(QMessageBox::StandardButton(pressed))->click();
-      else QTest::keyClick(box, Qt::Key_Escape);
+      if (pressed)
+        box->button(QMessageBox::StandardButton(pressed))->click();
+      else
+        QTest::keyClick(box, Qt::Key_Escape);
     });
     WidgetQuestions questions;
     Answer given = Answer::Ok;
@@ -241,8 +258,8 @@ private slots:
       title = dialog->windowTitle();
       static_cast<QDialog*>(dialog)->accept();  // the file dialog's own, reached through QDialog
     });
-    const QString chosen = WidgetQuestions().saveFile({"Save Preset Backup", dir.path() + '/',
-                                                       "Preset files (*.prs);;All files (*)", "presets.prs"});
+    const QString chosen = WidgetQuestions().saveFile(
+        {"Save Preset Backup", dir.path() + '/', "Preset files (*.prs);;All files (*)", "presets.prs"});
     QCOMPARE(title, QString("Save Preset Backup"));
     QCOMPARE(chosen, dir.filePath("presets.prs"));
   }
@@ -278,8 +295,7 @@ private slots:
     Tdeviceselectbox deviceSelect;
     HelpViewer viewer;
     QVERIFY(viewer.ShowHelpFile(help, "Editor Help"));
-    const std::pair<QWidget*, QString> windows[] = {
-        {&log, "Log Window"}, {&deviceSelect, "Select USB Device"}, {&viewer, help}};
+    const std::pair<QWidget*, QString> windows[] = {{&log, "Log Window"}, {&deviceSelect, "Select USB Device"}, {&viewer, help}};
     for (const auto& [window, caption] : windows) {
       window->show();
       QCOMPARE(window->windowTitle(), caption);

@@ -13,7 +13,7 @@ constexpr char kAck = '\x06';
 struct ReceivedBlock {
   QByteArray start;  // 55 AA 02
   QByteArray data;
-  QByteArray end;    // sum high, sum low, trailer
+  QByteArray end;      // sum high, sum low, trailer
   int earlyBytes = 0;  // bytes that came while an ACK was owed
 };
 

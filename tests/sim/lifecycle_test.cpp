@@ -186,29 +186,64 @@ TEST(SimLifecycle, HelpNamesEveryOptionAndBadValuesAreRefused) {
   ASSERT_TRUE(help.waitForFinished(5000));
   EXPECT_EQ(help.exitCode(), 0);
   const QByteArray text = help.readAllStandardOutput();
-  for (const char* option :
-       {"--serial-link", "--baud", "--state", "--knob-every", "--ack-timeout", "--verbose", "--firmware",
-        "--owner", "--fpga-date", "--serial-number", "--no-shadow", "--scan-type", "--scan-version",
-        "--finalized", "--dsp-version", "--seed", "--drop-rate", "--corrupt-rate", "--nak-rate",
-        "--nak-first", "--corrupt-first-frames", "--silent-after", "--receive-timeout", "--drop-ack-rate",
-        "--corrupt-first-uploads", "--stall-upload-after", "--stall-upload-ms", "--lose-link-after",
-        "--corrupt-stored-block", "--corrupt-stored-times", "--unplug-after", "--reboot-after"})
+  for (const char* option : {"--serial-link",
+                             "--baud",
+                             "--state",
+                             "--knob-every",
+                             "--ack-timeout",
+                             "--verbose",
+                             "--firmware",
+                             "--owner",
+                             "--fpga-date",
+                             "--serial-number",
+                             "--no-shadow",
+                             "--scan-type",
+                             "--scan-version",
+                             "--finalized",
+                             "--dsp-version",
+                             "--seed",
+                             "--drop-rate",
+                             "--corrupt-rate",
+                             "--nak-rate",
+                             "--nak-first",
+                             "--corrupt-first-frames",
+                             "--silent-after",
+                             "--receive-timeout",
+                             "--drop-ack-rate",
+                             "--corrupt-first-uploads",
+                             "--stall-upload-after",
+                             "--stall-upload-ms",
+                             "--lose-link-after",
+                             "--corrupt-stored-block",
+                             "--corrupt-stored-times",
+                             "--unplug-after",
+                             "--reboot-after"})
     EXPECT_TRUE(text.contains(option)) << option;
 
   QTemporaryDir dir;
   const QString linkPath = dir.filePath("tty");
-  const QStringList bad[] = {{"--baud", "1234"},         {"--drop-rate", "1.5"},  {"--scan-type", "60"},
-                             {"--fpga-date", "32132024"}, {"--fpga-date", "xyz"}, {"--dsp-version", "10000"},
-                             {"--nak-first", "-1"},       {"--firmware", ""},     {"--no-such-option"},
-                             {"--receive-timeout", "0"},  {"--drop-ack-rate", "-0.1"},
-                             {"--corrupt-first-uploads", "x"}, {"--lose-link-after", "0"},
+  const QStringList bad[] = {{"--baud", "1234"},
+                             {"--drop-rate", "1.5"},
+                             {"--scan-type", "60"},
+                             {"--fpga-date", "32132024"},
+                             {"--fpga-date", "xyz"},
+                             {"--dsp-version", "10000"},
+                             {"--nak-first", "-1"},
+                             {"--firmware", ""},
+                             {"--no-such-option"},
+                             {"--receive-timeout", "0"},
+                             {"--drop-ack-rate", "-0.1"},
+                             {"--corrupt-first-uploads", "x"},
+                             {"--lose-link-after", "0"},
                              {"--stall-upload-ms", "100"},  // without --stall-upload-after
                              {"--stall-upload-after", "10", "--stall-upload-ms", "0"},
                              {"--corrupt-stored-block", "1024"},
                              {"--corrupt-stored-times", "2"},  // without --corrupt-stored-block
                              {"--corrupt-stored-block", "3", "--corrupt-stored-times", "0"},
-                             {"--unplug-after", "0"},       {"--reboot-after", "x"},
-                             {"--knob-every", "0"},         {"--serial-number", "4294967296"}};
+                             {"--unplug-after", "0"},
+                             {"--reboot-after", "x"},
+                             {"--knob-every", "0"},
+                             {"--serial-number", "4294967296"}};
   for (const QStringList& args : bad) {
     SCOPED_TRACE(args.join(' ').toStdString());
     QProcess sim;

@@ -159,12 +159,9 @@ TEST(SimMidiLifecycle, OptionsAreListedAndChecked) {
   for (const char* option : {"--midi", "--api", "--reboot-ms", "--drop-first-replies"})
     EXPECT_TRUE(text.contains(option)) << option;
 
-  const QStringList bad[] = {{},
-                             {"--midi", "--api", "coreaudio"},
-                             {"--midi", "--reboot-ms", "soon"},
-                             {"--midi=a:b"},
-                             {"--midi="},
-                             {"--midi", "--drop-first-replies", "-1"}};
+  const QStringList bad[] = {
+      {},          {"--midi", "--api", "coreaudio"},        {"--midi", "--reboot-ms", "soon"}, {"--midi=a:b"},
+      {"--midi="}, {"--midi", "--drop-first-replies", "-1"}};
   for (const QStringList& args : bad) {
     SCOPED_TRACE(args.join(' ').toStdString());
     QProcess sim;

@@ -108,18 +108,15 @@ TEST(SimMidiRequests, GroupReadsComeInMessagesOf64Values) {
     QList<int> valuesPerMessage;
   };
   const Case cases[] = {
-      {hexBytes("F0 00 20 04 33 09 07 68 00 10 F7"), {16}},
-      {sysEx(0x09, num14(1000) + num14(1)), {1}},
-      {sysEx(0x09, num14(1000) + num14(64)), {64}},
-      {sysEx(0x09, num14(1000) + num14(65)), {64, 1}},
+      {hexBytes("F0 00 20 04 33 09 07 68 00 10 F7"), {16}}, {sysEx(0x09, num14(1000) + num14(1)), {1}},
+      {sysEx(0x09, num14(1000) + num14(64)), {64}},         {sysEx(0x09, num14(1000) + num14(65)), {64, 1}},
       {sysEx(0x09, num14(0) + num14(130)), {64, 64, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request.toHex(' ').toStdString());
     const QList<QByteArray> replies = sim.peer->exchange(c.request, static_cast<int>(c.valuesPerMessage.size()));
     ASSERT_EQ(replies.size(), c.valuesPerMessage.size());
-    for (qsizetype m = 0; m < replies.size(); ++m)
-      EXPECT_EQ(replies[m].size(), 9 + 2 * c.valuesPerMessage[m]) << m;
+    for (qsizetype m = 0; m < replies.size(); ++m) EXPECT_EQ(replies[m].size(), 9 + 2 * c.valuesPerMessage[m]) << m;
   }
   // Past the table the values read 0, as over the serial link.
   EXPECT_EQ(sim.peer->exchange(commandText("4095=9")), QList<QByteArray>{statusReply(0)});
@@ -215,8 +212,8 @@ TEST(SimMidiRequests, UploadedChunksGatherUntilWriteBlockStoresThem) {
   EXPECT_EQ(unpackBlockReply(sim.peer->exchange(sysEx(0x1A, num14(993) + num14(4096))).value(0)).left(4096),
             image.left(512) + before.mid(512));
 
-  for (const QByteArray& bad : {sysEx(0x21, num14(1024) + num14(4096)), sysEx(0x21, num14(0) + num14(0)),
-                                sysEx(0x21, num14(0) + num14(4097))}) {
+  for (const QByteArray& bad :
+       {sysEx(0x21, num14(1024) + num14(4096)), sysEx(0x21, num14(0) + num14(0)), sysEx(0x21, num14(0) + num14(4097))}) {
     SCOPED_TRACE(bad.toHex(' ').toStdString());
     EXPECT_EQ(sim.peer->exchange(bad), QList<QByteArray>{statusReply(1)});
   }
@@ -238,8 +235,7 @@ TEST(SimMidiRequests, SerialAndMidiUploadsWriteTheSameFlash) {
   // Over MIDI into the same block, over the cable out.
   const QByteArray overMidi = uploadImage(601);
   for (int chunk = 0; chunk < 128; ++chunk)
-    ASSERT_EQ(sim.peer->exchange(uploadChunk(chunk, overMidi.mid(chunk * 32, 32)), 1, 0),
-              QList<QByteArray>{statusReply(0)})
+    ASSERT_EQ(sim.peer->exchange(uploadChunk(chunk, overMidi.mid(chunk * 32, 32)), 1, 0), QList<QByteArray>{statusReply(0)})
         << chunk;
   EXPECT_EQ(sim.peer->exchange(sysEx(0x21, num14(600) + num14(4096))), QList<QByteArray>{statusReply(0)});
   EXPECT_EQ(readFlash(*sim.term, 600), overMidi.left(512));

@@ -82,8 +82,7 @@ MidiSimProcess::Setup bothLinks(const QStringList& extraArgs) {
   return setup;
 }
 
-MidiSim::MidiSim(const MidiSimProcess::Setup& setup)
-    : withSerial(setup.serial), portName(setup.portName), sim(setup) {
+MidiSim::MidiSim(const MidiSimProcess::Setup& setup) : withSerial(setup.serial), portName(setup.portName), sim(setup) {
   if (!jack.started() || !sim.started()) return;
   reconnect();
   if (withSerial) {

@@ -81,9 +81,8 @@ TEST(SimOptions, GoodValuesReachTheirFields) {
       // The last of a repeated single-valued option counts.
       {{"--serial-link", "t", "--reboot-ms", "5", "--reboot-ms", "600000"},
        [](const SimOptions& o) { EXPECT_EQ(o.rebootMs, 600000); }},
-      {{"--serial-link", "t", "--firmware", "5.60", "--owner", "Back Room", "--fpga-date", "31122023",
-        "--serial-number", "4294967295", "--no-shadow", "--scan-type", "53", "--scan-version", "fF", "--finalized",
-        "--dsp-version", "FFFF"},
+      {{"--serial-link", "t", "--firmware", "5.60", "--owner", "Back Room", "--fpga-date", "31122023", "--serial-number",
+        "4294967295", "--no-shadow", "--scan-type", "53", "--scan-version", "fF", "--finalized", "--dsp-version", "FFFF"},
        [](const SimOptions& o) {
          EXPECT_EQ(o.identity.firmwareVersion, "5.60");
          EXPECT_EQ(o.identity.owner, "Back Room");
@@ -95,16 +94,34 @@ TEST(SimOptions, GoodValuesReachTheirFields) {
          EXPECT_TRUE(o.identity.finalized);
          EXPECT_EQ(o.identity.dspVersion, 0xFFFF);
        }},
-      {{"--serial-link", "t", "--activated-firmware", "6.01", "--dsp-update-ms", "250", "--refuse", "8520",
-        "--refuse", "fin"},
+      {{"--serial-link", "t", "--activated-firmware", "6.01", "--dsp-update-ms", "250", "--refuse", "8520", "--refuse", "fin"},
        [](const SimOptions& o) {
          EXPECT_EQ(o.activatedFirmware, "6.01");
          EXPECT_EQ(o.dspUpdateMs, 250);
          EXPECT_EQ(o.refused, (QStringList{"8520", "fin"}));
        }},
-      {{"--serial-link", "t", "--seed", "18446744073709551615", "--drop-rate", "1", "--corrupt-rate", "0.25",
-        "--nak-rate", "0", "--drop-ack-rate", "0.5", "--nak-first", "1000000000", "--corrupt-first-frames", "0",
-        "--silent-after", "0", "--drop-first-replies", "3", "--corrupt-first-uploads", "2"},
+      {{"--serial-link",
+        "t",
+        "--seed",
+        "18446744073709551615",
+        "--drop-rate",
+        "1",
+        "--corrupt-rate",
+        "0.25",
+        "--nak-rate",
+        "0",
+        "--drop-ack-rate",
+        "0.5",
+        "--nak-first",
+        "1000000000",
+        "--corrupt-first-frames",
+        "0",
+        "--silent-after",
+        "0",
+        "--drop-first-replies",
+        "3",
+        "--corrupt-first-uploads",
+        "2"},
        [](const SimOptions& o) {
          EXPECT_EQ(o.faults.seed, ~std::uint64_t{0});
          EXPECT_EQ(o.faults.dropRate, 1.0);

@@ -20,8 +20,7 @@ QByteArray uploadHeader(int sum) {
 QByteArray uploadImage(int seed) {
   QRandomGenerator random(static_cast<quint32>(seed));
   QByteArray image(kUploadBlockSize, '\0');
-  for (int i = 0; i < image.size(); ++i)
-    image[i] = static_cast<char>(i < 256 ? i : static_cast<int>(random.bounded(256)));
+  for (int i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i < 256 ? i : static_cast<int>(random.bounded(256)));
   return image;
 }
 
@@ -31,8 +30,7 @@ UploadResult uploadBlock(RawTerminal& term, const QByteArray& data, int sum) {
   term.write(uploadHeader(sum));
   for (int run = 0; run < data.size(); run += 128) {
     term.write(data.mid(run, 1));
-    if (term.read(1, 2000) != QByteArray(1, kAck))
-      return {QStringLiteral("no ACK after byte %1").arg(run), {}};
+    if (term.read(1, 2000) != QByteArray(1, kAck)) return {QStringLiteral("no ACK after byte %1").arg(run), {}};
     term.write(data.mid(run + 1, 127));
   }
   return {{}, term.readThenQuiet(1, 200)};
@@ -49,8 +47,7 @@ QByteArray serialBlock(RawTerminal& term, const QByteArray& command, int size) {
   }
   const QByteArray end = term.read(3);
   const int sum = blockSum(data);
-  if (end.size() != 3 || static_cast<unsigned char>(end[0]) != (sum >> 8) ||
-      static_cast<unsigned char>(end[1]) != (sum & 0xFF))
+  if (end.size() != 3 || static_cast<unsigned char>(end[0]) != (sum >> 8) || static_cast<unsigned char>(end[1]) != (sum & 0xFF))
     return {};
   return data;
 }

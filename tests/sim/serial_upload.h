@@ -28,9 +28,7 @@ struct UploadResult {
 // RCB=1, then the header with `sum` and the 4096 bytes as the program sends them:
 // after bytes 0, 128, 256 ... it waits for the module's ACK before going on.
 UploadResult uploadBlock(RawTerminal& term, const QByteArray& data, int sum);
-inline UploadResult uploadBlock(RawTerminal& term, const QByteArray& data) {
-  return uploadBlock(term, data, blockSum(data));
-}
+inline UploadResult uploadBlock(RawTerminal& term, const QByteArray& data) { return uploadBlock(term, data, blockSum(data)); }
 
 // A block the module sends after `command` (55 AA 02, data, sum high first, one more
 // byte), ACKed after bytes 0, 128, 256 ...; empty when its layout or sum is wrong.

@@ -46,8 +46,7 @@ QByteArray unpackBlockReply(const QByteArray& reply) {
   QByteArray data;
   for (qsizetype group = 0; group + 8 <= packed.size(); group += 8) {
     const auto top = static_cast<unsigned char>(packed[group + 7]);
-    for (int k = 0; k < 7; ++k)
-      data.append(char(static_cast<unsigned char>(packed[group + k]) | (((top >> (6 - k)) & 1) << 7)));
+    for (int k = 0; k < 7; ++k) data.append(char(static_cast<unsigned char>(packed[group + k]) | (((top >> (6 - k)) & 1) << 7)));
   }
   return data.size() < count ? QByteArray() : data;
 }

@@ -36,9 +36,8 @@ TEST(SimText, BoardQueriesAnswerFromTheBoardIdentity) {
       {"8204?", "274", "2571"},  // 0x0112, 0x0A0B
   };
   SimLink plain;
-  SimLink custom({"--firmware", "6.01", "--owner", "Big Hall", "--fpga-date", "01122023",
-                  "--serial-number", "777", "--no-shadow", "--scan-type", "53", "--scan-version",
-                  "2A", "--finalized", "--dsp-version", "0A0B"});
+  SimLink custom({"--firmware", "6.01", "--owner", "Big Hall", "--fpga-date", "01122023", "--serial-number", "777", "--no-shadow",
+                  "--scan-type", "53", "--scan-version", "2A", "--finalized", "--dsp-version", "0A0B"});
   ASSERT_TRUE(plain.ready());
   ASSERT_TRUE(custom.ready());
   for (const Case& c : cases) {
@@ -61,11 +60,18 @@ TEST(SimText, SetRepliesWithTheStoredValueAndReadsBack) {
     QByteArray read;
   };
   const Case cases[] = {
-      {"1000=7", "7", "1000?"},     {"0=0", "0", "0?"},         {"4095=255", "255", "4095?"},
-      {"1511=42", "42", "1511?"},   {"2000=007", "7", "2000?"}, {"1001 = 3", "3", "1001?"},
+      {"1000=7", "7", "1000?"},
+      {"0=0", "0", "0?"},
+      {"4095=255", "255", "4095?"},
+      {"1511=42", "42", "1511?"},
+      {"2000=007", "7", "2000?"},
+      {"1001 = 3", "3", "1001?"},
       // The program's switches around a full read and at close: 0 or 1, read back.
-      {"9900=1", "1", "9900?"},     {"9901=1", "1", "9901?"},   {"9903=1", "1", "9903?"},
-      {"9903=0", "0", "9903?"},     {"9900=0", "0", "9900?"},
+      {"9900=1", "1", "9900?"},
+      {"9901=1", "1", "9901?"},
+      {"9903=1", "1", "9903?"},
+      {"9903=0", "0", "9903?"},
+      {"9900=0", "0", "9900?"},
   };
   SimLink link;
   ASSERT_TRUE(link.ready());
@@ -77,10 +83,9 @@ TEST(SimText, SetRepliesWithTheStoredValueAndReadsBack) {
 }
 
 TEST(SimText, BadCommandsGetOneErrLineAndChangeNothing) {
-  const QByteArray commands[] = {"1000=256", "1000=-1", "1000=x", "1000=", "4096?", "4096=1",
-                                 "99999999999999999999?", "foo", "garbage!!", "1000", "?", "=5",
-                                 "254=1", "8702?", "8702=8192", "8701=1", "1000?x", "XYZ=1",
-                                 "9900=2", "9901=x", "9903="};
+  const QByteArray commands[] = {"1000=256",  "1000=-1",   "1000=x", "1000=", "4096?",  "4096=1", "99999999999999999999?",
+                                 "foo",       "garbage!!", "1000",   "?",     "=5",     "254=1",  "8702?",
+                                 "8702=8192", "8701=1",    "1000?x", "XYZ=1", "9900=2", "9901=x", "9903="};
   SimLink link;
   ASSERT_TRUE(link.ready());
   for (const QByteArray& command : commands) {
@@ -98,9 +103,13 @@ TEST(SimText, LineFeedsAndControlBytesInTextAreIgnored) {
   SimLink link;
   ASSERT_TRUE(link.ready());
   // A program ending lines in CR LF, and line noise inside a command.
-  link.term.write("\n10\x01" "00?\r\n");
+  link.term.write(
+      "\n10\x01"
+      "00?\r\n");
   EXPECT_EQ(link.term.readUntil(">"), replyLine("8"));
-  link.term.write("\x06" "254\x7?\r");
+  link.term.write(
+      "\x06"
+      "254\x7?\r");
   EXPECT_EQ(link.term.readUntil(">"), replyLine("5.52 Zarvox.5"));
   EXPECT_EQ(link.term.readFor(100), "");
 }

@@ -50,7 +50,8 @@ TEST(SimUpload, StoredBlocksReadBackAndOutliveARestart) {
   }
   // A read sends only the start of a block; the saved flash shows the whole of each.
   for (const Case& c : cases)
-    EXPECT_EQ(flashInStateFile(dir.filePath("module.state"), qint64(c.block) * kUploadBlockSize, kUploadBlockSize), c.image) << c.name;
+    EXPECT_EQ(flashInStateFile(dir.filePath("module.state"), qint64(c.block) * kUploadBlockSize, kUploadBlockSize), c.image)
+        << c.name;
   SimLink again(args);
   ASSERT_TRUE(again.ready());
   for (const Case& c : cases) {
@@ -104,9 +105,9 @@ TEST(SimUpload, AcksComeRightAfterTheFirstByteOfEachRun) {
 TEST(SimUpload, BadSumOrUnfinishedBlockLeavesNothingToStore) {
   struct Case {
     const char* name;
-    QByteArray sent;     // after RCB=1
-    QByteArray answer;   // after the ACKs
-    int acks;            // counting the one to RCB=1
+    QByteArray sent;    // after RCB=1
+    QByteArray answer;  // after the ACKs
+    int acks;           // counting the one to RCB=1
   };
   const QByteArray image = uploadImage(21);
   const int sum = blockSum(image);
@@ -144,12 +145,8 @@ TEST(SimUpload, BadStoreAndReceiveCommandsAnswerErr) {
   };
   const Case cases[] = {
       {"WFB=5", "ERR no block received"},  // nothing uploaded yet
-      {"WFB=1024", "ERR block out of range"},
-      {"WFB=-1", "ERR block out of range"},
-      {"WFB=", "ERR block out of range"},
-      {"WFB=x", "ERR block out of range"},
-      {"RCB=0", "ERR bad value"},
-      {"RCB=2", "ERR bad value"},
+      {"WFB=1024", "ERR block out of range"}, {"WFB=-1", "ERR block out of range"}, {"WFB=", "ERR block out of range"},
+      {"WFB=x", "ERR block out of range"},    {"RCB=0", "ERR bad value"},           {"RCB=2", "ERR bad value"},
   };
   SimLink link;
   ASSERT_TRUE(link.ready());

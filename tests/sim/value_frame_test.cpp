@@ -47,8 +47,7 @@ TEST(SimFrames, ReadRequestGetsAckThenFrameWithTheTextValues) {
 TEST(SimFrames, CountAndRangeEdges) {
   SimLink link;
   ASSERT_TRUE(link.ready());
-  for (const char* set : {"0=11", "255=22", "256=99", "4095=33"})
-    ASSERT_TRUE(link.term.command(set).endsWith("\r\n>")) << set;
+  for (const char* set : {"0=11", "255=22", "256=99", "4095=33"}) ASSERT_TRUE(link.term.command(set).endsWith("\r\n>")) << set;
 
   const QByteArray all = readValues(link.term, 0, 0);  // count 0 means 256
   ASSERT_EQ(all.size(), 256);
@@ -87,7 +86,10 @@ TEST(SimFrames, FramesAndTextShareTheLink) {
   link.term.write("1000=5\r" + readRequest(1000, 1) + "1000?\r");
   QByteArray frame = QByteArray::fromHex("1b02e8030105");
   frame.append(static_cast<char>(frameSum(frame)));
-  const QByteArray expected = "5\r\n>" "\x06" + frame + "5\r\n>";
+  const QByteArray expected =
+      "5\r\n>"
+      "\x06" +
+      frame + "5\r\n>";
   EXPECT_EQ(link.term.read(static_cast<int>(expected.size())), expected);
   EXPECT_EQ(link.term.readFor(100), "");
   // ESC starts a frame even inside a half-sent line, which then goes on.

@@ -42,9 +42,9 @@ JackServer::JackServer(int periodFrames) {
   // a loaded machine does not read the previous period's events a second time.
   const QByteArray name = name_.toLocal8Bit();
   const QByteArray frames = QByteArray::number(periodFrames);
-  std::vector<const char*> args = {"setpriv", "--pdeathsig", "TERM", "--", "jackd", "--no-realtime", "--sync",
-                                   "--name", name.constData(), "-d", "dummy", "-r", "48000", "-p", frames.constData(),
-                                   nullptr};
+  std::vector<const char*> args = {"setpriv",          "--pdeathsig",    "TERM", "--",    "jackd", "--no-realtime", "--sync",
+                                   "--name",           name.constData(), "-d",   "dummy", "-r",    "48000",         "-p",
+                                   frames.constData(), nullptr};
   // ZARVOX_TEST_MIDI_SERVER=pipewire (the tests run under pw-jack): a headless PipeWire
   // daemon of the same name instead, driven by its dummy driver. Its JACK library ignores
   // JACK_DEFAULT_SERVER and finds the daemon through PIPEWIRE_REMOTE.
@@ -75,8 +75,7 @@ JackServer::JackServer(int periodFrames) {
   const QDeadlineTimer deadline(10000);
   while (!deadline.hasExpired() && running()) {
     jack_status_t status{};
-    client_ = jack_client_open("zarvox-test-fixture", JackOptions(JackNoStartServer | JackServerName), &status,
-                               name.constData());
+    client_ = jack_client_open("zarvox-test-fixture", JackOptions(JackNoStartServer | JackServerName), &status, name.constData());
     if (client_) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -142,8 +141,8 @@ int JackServer::clientsNamed(const QString& base) const {
 // A server that had to be killed leaves its sockets and semaphores in /dev/shm.
 void JackServer::removeLeftovers() const {
   QDir shm(QStringLiteral("/dev/shm"));
-  const QStringList mine = shm.entryList(
-      {QStringLiteral("jack_%1_*").arg(name_), QStringLiteral("jack_sem.*_%1_*").arg(name_)}, QDir::Files | QDir::System);
+  const QStringList mine = shm.entryList({QStringLiteral("jack_%1_*").arg(name_), QStringLiteral("jack_sem.*_%1_*").arg(name_)},
+                                         QDir::Files | QDir::System);
   for (const auto& f : mine) shm.remove(f);
 }
 

@@ -18,8 +18,7 @@ SimProcess::SimProcess(const QStringList& extraArgs) {
   // The simulator prints the terminal's path once the link is in place.
   ttyPath_ = waitForLine(QStringLiteral("/"));
   started_ = !ttyPath_.isEmpty() && QFileInfo::exists(linkPath_);
-  if (extraArgs.contains(QStringLiteral("--midi")))
-    started_ = started_ && !waitForLine(QStringLiteral("midi: ")).isEmpty();
+  if (extraArgs.contains(QStringLiteral("--midi"))) started_ = started_ && !waitForLine(QStringLiteral("midi: ")).isEmpty();
 }
 
 QString SimProcess::waitForLine(const QString& prefix, int timeoutMs) {

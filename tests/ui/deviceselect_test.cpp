@@ -68,7 +68,9 @@ private:
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawTextItem(const QPointF& at, const QTextItem& item) override { recorder_->drawn.append({transform_.map(at), item.text()}); }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+      recorder_->drawn.append({transform_.map(at), item.text()});
+    }
     Type type() const override { return User; }
 
   private:
@@ -119,8 +121,7 @@ private slots:
   void checkingALineInTheListChecksThePort() {
     midiOutputChecks().setNames({"A", "B"});
     Tdeviceselectbox dialog;
-    dialog.midiOutputList->model()->setData(dialog.midiOutputList->model()->index(1, 0), Qt::Checked,
-                                               Qt::CheckStateRole);
+    dialog.midiOutputList->model()->setData(dialog.midiOutputList->model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     QVERIFY(midiOutputChecks().isChecked(1));
     QVERIFY(!midiOutputChecks().isChecked(0));
   }
@@ -215,9 +216,9 @@ private slots:
   void remembersTheLastLinkBetweenRuns_data() {
     QTest::addColumn<QStringList>("ports");
     QTest::addColumn<QStringList>("cables");
-    QTest::addColumn<bool>("tick");       // the user's choice at the first question
-    QTest::addColumn<int>("cableRow");    // -1: left as offered
-    QTest::addColumn<QString>("port");    // checked alone in both lists; empty: left as offered
+    QTest::addColumn<bool>("tick");     // the user's choice at the first question
+    QTest::addColumn<int>("cableRow");  // -1: left as offered
+    QTest::addColumn<QString>("port");  // checked alone in both lists; empty: left as offered
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QStringList>("cablesNextRun");
     QTest::addColumn<bool>("tickShown");
@@ -226,12 +227,12 @@ private slots:
     const QStringList ports{"Synth", "Zarvox MIDI"};
     const QStringList cables{"A1", "B2", "C3"};
     QTest::newRow("a cable") << ports << cables << true << 0 << "" << true << cables << true << 0 << QStringList{"Zarvox MIDI"};
-    QTest::newRow("other ports than the module's") << ports << cables << false << -1 << "Synth" << true << cables << false << 2
-                                                   << QStringList{"Synth"};
+    QTest::newRow("other ports than the module's")
+        << ports << cables << false << -1 << "Synth" << true << cables << false << 2 << QStringList{"Synth"};
     QTest::newRow("the cable is gone") << ports << cables << true << 1 << "" << true << QStringList{"A1", "C3"} << true << 1
                                        << QStringList{"Zarvox MIDI"};
-    QTest::newRow("cancelled: nothing kept") << ports << cables << true << 0 << "Synth" << false << cables << false << 2
-                                             << QStringList{"Zarvox MIDI"};
+    QTest::newRow("cancelled: nothing kept")
+        << ports << cables << true << 0 << "Synth" << false << cables << false << 2 << QStringList{"Zarvox MIDI"};
     QTest::newRow("no MIDI port, a cable") << QStringList{} << QStringList{"A1"} << true << -1 << "" << false << QStringList{"A1"}
                                            << true << 0 << QStringList{};
   }
@@ -252,7 +253,8 @@ private slots:
       Tdeviceselectbox dialog;
       dialog.setLastLinkStore(&store);
       const DeviceChoice first = ask(dialog, cables, ports, [&] {
-        if (dialog.CheckBoxUseFTDI->isChecked() != tick) QTest::mouseClick(dialog.CheckBoxUseFTDI, Qt::LeftButton, {}, QPoint(8, 10));
+        if (dialog.CheckBoxUseFTDI->isChecked() != tick)
+          QTest::mouseClick(dialog.CheckBoxUseFTDI, Qt::LeftButton, {}, QPoint(8, 10));
         if (cableRow >= 0) {
           const QRect cell = dialog.cableTable->visualItemRect(dialog.cableTable->item(cableRow, 1));
           QTest::mouseClick(dialog.cableTable->viewport(), Qt::LeftButton, {}, cell.center());
@@ -338,7 +340,7 @@ private slots:
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     if (tick) dialog.CheckBoxUseFTDI->click();
     const QMap<QWidget*, QString> names{{dialog.midiInputList, "inputs"}, {dialog.midiOutputList, "outputs"},
-                                        {dialog.CancelButton, "Cancel"}, {dialog.OKButton, "OK"},
+                                        {dialog.CancelButton, "Cancel"},  {dialog.OKButton, "OK"},
                                         {dialog.CheckBoxUseFTDI, "tick"}, {dialog.cableTable, "cables"}};
     QWidget* first = names.key(order.first());
     first->setFocus(Qt::OtherFocusReason);

@@ -45,9 +45,9 @@ MainWindowHost RecordedHost::host(const QString& editorFilesFolder) {
 EditorFolder::EditorFolder(const QStringList& params, const QStringList& analog, const QStringList& buttons,
                            const QStringList& dropDowns) {
   const std::pair<const char*, const QStringList*> files[] = {{"Zarvox5_EditArrDesc.zarvox", &params},
-                                                               {"Zarvox5_AnalogAssign.zarvox", &analog},
-                                                               {"Zarvox5_ButtonAssign.zarvox", &buttons},
-                                                               {"Zarvox5_DropDowns.zarvox", &dropDowns}};
+                                                              {"Zarvox5_AnalogAssign.zarvox", &analog},
+                                                              {"Zarvox5_ButtonAssign.zarvox", &buttons},
+                                                              {"Zarvox5_DropDowns.zarvox", &dropDowns}};
   for (const auto& [name, lines] : files) {
     QFile f(dir_.filePath(QLatin1String(name)));
     if (f.open(QIODevice::WriteOnly)) f.write((lines->join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());

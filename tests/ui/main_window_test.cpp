@@ -333,8 +333,8 @@ private slots:
     const int tab = editor.table.rowOfParam(1128);
     QCOMPARE(editor.table.rowItem(tab).edit_type, et_button);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    for (const auto& [value, background, caption] : {std::tuple{0, QRgb(0x004000), QRgb(0x808080)},
-                                                     std::tuple{255, QRgb(0x00FF00), QRgb(0xFFFBF0)}}) {
+    for (const auto& [value, background, caption] :
+         {std::tuple{0, QRgb(0x004000), QRgb(0x808080)}, std::tuple{255, QRgb(0x00FF00), QRgb(0xFFFBF0)}}) {
       int32_t param = 1128, v = value;
       editor.exchange.OnParamReceived(param, v);
       QVERIFY(window.selectRow(tab + 1));  // the panel loads from the row as it is selected

@@ -126,8 +126,7 @@ private slots:
     // The module starts with the file's values, so that each case knows what the grid shows.
     QString reply;
     for (int row = 1; row < table().rows(); ++row)
-      if (!table().isGroupHeader(row))
-        SetParam(table().cellInt(ParamTable::ColNumber, row, 0), fileValues.at(row), 500, reply);
+      if (!table().isGroupHeader(row)) SetParam(table().cellInt(ParamTable::ColNumber, row, 0), fileValues.at(row), 500, reply);
     window->getAllButton->click();
     for (int row = 1; row < table().rows(); ++row) QCOMPARE(table().cell(ParamTable::ColValue, row), fileCells.at(row));
     sim->settingsSinceLastCall();  // what the connect sent
@@ -170,8 +169,8 @@ private slots:
         {1005, editors().buttonAssignList, QRect(x + 33, y, 132, 20)},
         {1006, editors().analogAssignList, QRect(x + 33, y, 132, 20)},
     };
-    const QList<QWidget*> all{editors().valueTrackBar, editors().onOffPanel, editors().dropDownList,
-                              editors().buttonAssignList, editors().analogAssignList};
+    const QList<QWidget*> all{editors().valueTrackBar, editors().onOffPanel, editors().dropDownList, editors().buttonAssignList,
+                              editors().analogAssignList};
     for (const Case& c : cases) {
       select(rowOf(c.param));
       const QRect at = grid.valueCellRect(rowOf(c.param));
@@ -288,8 +287,8 @@ private slots:
     const QString before = shown(param);
     auto notch = [&](QWidget* over) {
       const QPointF at = QRectF(over->rect()).center();
-      QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
+      QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                        false);
       QApplication::sendEvent(over, &wheel);
     };
 
@@ -351,12 +350,24 @@ private slots:
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("status");
-    QTest::newRow("above max") << 1000 << "150" << "" << "#1000: \"150\" is not a number in 0..100; nothing sent.";
-    QTest::newRow("max") << 1000 << "100" << "1000=100" << "";
-    QTest::newRow("negative") << 1007 << "-3" << "" << "#1007: \"-3\" is not a number in 0..255; nothing sent.";
-    QTest::newRow("above the default max") << 1007 << "256" << "" << "#1007: \"256\" is not a number in 0..255; nothing sent.";
-    QTest::newRow("assign nothing") << 1005 << "-1" << "1005=-1" << "";
-    QTest::newRow("below an assign row") << 1005 << "-2" << "" << "#1005: \"-2\" is not a number in -1..255; nothing sent.";
+    QTest::newRow("above max") << 1000 << "150"
+                               << ""
+                               << "#1000: \"150\" is not a number in 0..100; nothing sent.";
+    QTest::newRow("max") << 1000 << "100"
+                         << "1000=100"
+                         << "";
+    QTest::newRow("negative") << 1007 << "-3"
+                              << ""
+                              << "#1007: \"-3\" is not a number in 0..255; nothing sent.";
+    QTest::newRow("above the default max") << 1007 << "256"
+                                           << ""
+                                           << "#1007: \"256\" is not a number in 0..255; nothing sent.";
+    QTest::newRow("assign nothing") << 1005 << "-1"
+                                    << "1005=-1"
+                                    << "";
+    QTest::newRow("below an assign row") << 1005 << "-2"
+                                         << ""
+                                         << "#1005: \"-2\" is not a number in -1..255; nothing sent.";
   }
   void aTypedValueOutsideTheRowsRangeIsNotSent() {
     QFETCH(int, param);
@@ -454,7 +465,8 @@ private slots:
     QVERIFY(!owner.trimmed().isEmpty());
     const QString shownLink = window->linkStatusLabel->text();
     QVERIFY2(shownLink.startsWith("FTDI cable"), qPrintable(shownLink));
-    QVERIFY2(shownLink.contains(" | firmware " + QString::number(ParseLeadingFloat(firmware), 'f', 2) + " | "), qPrintable(shownLink));
+    QVERIFY2(shownLink.contains(" | firmware " + QString::number(ParseLeadingFloat(firmware), 'f', 2) + " | "),
+             qPrintable(shownLink));
     QVERIFY2(shownLink.endsWith(" | owner " + owner.trimmed()), qPrintable(shownLink));
 
     window->closeButton->click();

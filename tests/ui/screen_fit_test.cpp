@@ -1,5 +1,6 @@
 // What the windows show on a given screen: the main window's first place, the pick lists'
-// height and the update panel's message lines on first start. CTest runs it on a laptop-sized and on a desktop-sized virtual screen.
+// height and the update panel's message lines on first start. CTest runs it on a laptop-sized and on a desktop-sized virtual
+// screen.
 #include "editor/ui/cell_editors.h"
 #include "editor/ui/main_window.h"
 #include "maintenance/maintenance.h"
@@ -80,9 +81,12 @@ private slots:
       return;
     }
     QVERIFY2(free.contains(window.frameGeometry()), qPrintable(QString("window %1,%2 %3x%4 on %5x%6")
-                                                                .arg(window.x()).arg(window.y())
-                                                                .arg(window.width()).arg(window.height())
-                                                                .arg(free.width()).arg(free.height())));
+                                                                   .arg(window.x())
+                                                                   .arg(window.y())
+                                                                   .arg(window.width())
+                                                                   .arg(window.height())
+                                                                   .arg(free.width())
+                                                                   .arg(free.height())));
     QVERIFY(window.height() < MainWindow::kDesignSize.height());
     QVERIFY(window.width() >= 1000 && window.height() >= 700);
     // The bottom row of the window, the Help button among the top ones, are on the screen.

@@ -58,14 +58,16 @@ using namespace zarvox::test;
 
 namespace {
 
-QRgb textColour(const QWidget* w, QPalette::ColorRole role) { return w->palette().color(QPalette::Active, role).rgb() & 0xFFFFFF; }
+QRgb textColour(const QWidget* w, QPalette::ColorRole role) {
+  return w->palette().color(QPalette::Active, role).rgb() & 0xFFFFFF;
+}
 
 // Which controls can be used, in the order of the state table's columns.
 struct Usable {
   bool operations;  // "Board Info", "Finalize", "ReBoot", "ReInit", "Execute INI"
   bool help;
-  bool menus;       // the update and SD-card menus, the preset and voice buttons
-  bool ftdiOnly;    // "Cancel DSP Update", "Send ZudiRiza (temp)"
+  bool menus;     // the update and SD-card menus, the preset and voice buttons
+  bool ftdiOnly;  // "Cancel DSP Update", "Send ZudiRiza (temp)"
   bool saveEeprom;
 };
 
@@ -75,9 +77,10 @@ void checkUsable(const UpdatePanel& p, Usable u) {
                            static_cast<const QWidget*>(p.executeScriptButton)})
     QVERIFY2(w->isEnabled() == u.operations, qPrintable(w->objectName()));
   QCOMPARE(p.helpButton->isEnabled(), u.help);
-  for (const QWidget* w : {static_cast<const QWidget*>(p.updateMenu), static_cast<const QWidget*>(p.sdCardMenu),
-                           static_cast<const QWidget*>(p.backupPresetsButton), static_cast<const QWidget*>(p.restorePresetsButton),
-                           static_cast<const QWidget*>(p.backupVoicesButton), static_cast<const QWidget*>(p.restoreVoicesButton)})
+  for (const QWidget* w :
+       {static_cast<const QWidget*>(p.updateMenu), static_cast<const QWidget*>(p.sdCardMenu),
+        static_cast<const QWidget*>(p.backupPresetsButton), static_cast<const QWidget*>(p.restorePresetsButton),
+        static_cast<const QWidget*>(p.backupVoicesButton), static_cast<const QWidget*>(p.restoreVoicesButton)})
     QVERIFY2(w->isEnabled() == u.menus, qPrintable(w->objectName()));
   QCOMPARE(p.cancelDspButton->isEnabled(), u.ftdiOnly);
   QCOMPARE(p.sendZudiRizaButton->isEnabled(), u.ftdiOnly);
@@ -137,7 +140,9 @@ private slots:
     QStringList args;
     if (midi) args << "--midi";
     // Past the connect's traffic; "Get All Values" below brings it there.
-    if (unplugged) args << "--unplug-after" << "20000";
+    if (unplugged)
+      args << "--unplug-after"
+           << "20000";
     auto sim = std::make_unique<SimProcess>(args);
     QVERIFY(sim->started());
     {
@@ -184,8 +189,9 @@ private slots:
       QVERIFY(panel.messageField->lines().contains("ERROR: Link to Zarvox.5 lost."));
       static const QRegularExpression lost("lost", QRegularExpression::CaseInsensitiveOption);
       QCOMPARE(log.lines.filter(lost).size(), 1);
-      QVERIFY2(log.lines.filter(lost).first().startsWith(midi ? "### ERROR: MIDI link lost: " : "### ERROR: Serial device lost: "),
-               qPrintable(log.lines.join('|')));
+      QVERIFY2(
+          log.lines.filter(lost).first().startsWith(midi ? "### ERROR: MIDI link lost: " : "### ERROR: Serial device lost: "),
+          qPrintable(log.lines.join('|')));
 
       // A value moved now is refused, with a box, and the row keeps what it showed.
       const ParamTable& table = window.paramEditor().table;
@@ -282,33 +288,71 @@ private slots:
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
     const QString reboot = "Reload all Zarvox.5 defaults (warm boot)";
-    QTest::newRow("Board Info") << "boardInfoButton" << "Board Info" << "";
-    QTest::newRow("Help") << "helpButton" << "Help" << "";
-    QTest::newRow("Finalize") << "finalizeButton" << "Finalize"
+    QTest::newRow("Board Info") << "boardInfoButton"
+                                << "Board Info"
+                                << "";
+    QTest::newRow("Help") << "helpButton"
+                          << "Help"
+                          << "";
+    QTest::newRow("Finalize") << "finalizeButton"
+                              << "Finalize"
                               << "Send user name to Zarvox.5, init preset memory and set \"Factory Defaults\" mem";
-    QTest::newRow("ReBoot") << "rebootButton" << "ReBoot" << reboot;
-    QTest::newRow("ReInit") << "reinitButton" << "ReInit" << reboot;
-    QTest::newRow("Cancel DSP Update") << "cancelDspButton" << "Cancel DSP Update"
+    QTest::newRow("ReBoot") << "rebootButton"
+                            << "ReBoot" << reboot;
+    QTest::newRow("ReInit") << "reinitButton"
+                            << "ReInit" << reboot;
+    QTest::newRow("Cancel DSP Update") << "cancelDspButton"
+                                       << "Cancel DSP Update"
                                        << "Cancel DSP update (with FTDI connection only)";
-    QTest::newRow("Send ZudiRiza") << "sendZudiRizaButton" << "Send ZudiRiza (temp)"
-                                   << "Send a ZudiRiza DAT file to FPGA ZudiRiza Loader and execute temporary ZudiRiza - FTDI only!";
-    QTest::newRow("update menu") << "updateMenu" << "Update via MIDI or FTDI Device..."
+    QTest::newRow("Send ZudiRiza")
+        << "sendZudiRizaButton"
+        << "Send ZudiRiza (temp)"
+        << "Send a ZudiRiza DAT file to FPGA ZudiRiza Loader and execute temporary ZudiRiza - FTDI only!";
+    QTest::newRow("update menu") << "updateMenu"
+                                 << "Update via MIDI or FTDI Device..."
                                  << "Do update either via MIDI SysEx (slow - may take up to 10 minutes) or FTDI cable/device "
                                     "(takes up to 4 minutes)";
-    QTest::newRow("SD-card menu") << "sdCardMenu" << "Update via SD Card..." << "Update via SD Card (Slot Adaptor required)";
-    QTest::newRow("current name") << "currentUserNameField" << "" << "User Name as read from Zarvox.5 board";
-    QTest::newRow("new name") << "newUserNameField" << "Meridane" << "Enter new User Name (only letters)";
-    QTest::newRow("messages") << "messageField" << "" << "Ctrl-C to copy selected info";
-    QTest::newRow("progress") << "transferProgress" << "" << "Send/Read Progress";
-    QTest::newRow("shadow") << "useShadowCheckBox" << "Use Shadow DF" << "";
-    QTest::newRow("BUSY") << "busyLamp" << "BUSY" << "";
-    QTest::newRow("Execute INI") << "executeScriptButton" << "Execute INI" << "";
-    QTest::newRow("Backup Presets") << "backupPresetsButton" << "Backup Presets" << "";
-    QTest::newRow("Restore Presets") << "restorePresetsButton" << "Restore Presets" << "";
-    QTest::newRow("Backup Voices") << "backupVoicesButton" << "Backup Voices" << "";
-    QTest::newRow("Restore Voices") << "restoreVoicesButton" << "Restore Voices" << "";
-    QTest::newRow("Save EEPROM") << "saveEepromButton" << "Save EEPROM (BIN)" << "";
-    QTest::newRow("preset count") << "lastPresetField" << "0"
+    QTest::newRow("SD-card menu") << "sdCardMenu"
+                                  << "Update via SD Card..."
+                                  << "Update via SD Card (Slot Adaptor required)";
+    QTest::newRow("current name") << "currentUserNameField"
+                                  << ""
+                                  << "User Name as read from Zarvox.5 board";
+    QTest::newRow("new name") << "newUserNameField"
+                              << "Meridane"
+                              << "Enter new User Name (only letters)";
+    QTest::newRow("messages") << "messageField"
+                              << ""
+                              << "Ctrl-C to copy selected info";
+    QTest::newRow("progress") << "transferProgress"
+                              << ""
+                              << "Send/Read Progress";
+    QTest::newRow("shadow") << "useShadowCheckBox"
+                            << "Use Shadow DF"
+                            << "";
+    QTest::newRow("BUSY") << "busyLamp"
+                          << "BUSY"
+                          << "";
+    QTest::newRow("Execute INI") << "executeScriptButton"
+                                 << "Execute INI"
+                                 << "";
+    QTest::newRow("Backup Presets") << "backupPresetsButton"
+                                    << "Backup Presets"
+                                    << "";
+    QTest::newRow("Restore Presets") << "restorePresetsButton"
+                                     << "Restore Presets"
+                                     << "";
+    QTest::newRow("Backup Voices") << "backupVoicesButton"
+                                   << "Backup Voices"
+                                   << "";
+    QTest::newRow("Restore Voices") << "restoreVoicesButton"
+                                    << "Restore Voices"
+                                    << "";
+    QTest::newRow("Save EEPROM") << "saveEepromButton"
+                                 << "Save EEPROM (BIN)"
+                                 << "";
+    QTest::newRow("preset count") << "lastPresetField"
+                                  << "0"
                                   << "Enter count of Presets to be saved (1..99). Lower value yields faster transfer.";
   }
 
@@ -322,10 +366,14 @@ private slots:
     auto* w = panel.findChild<QWidget*>(object);
     QVERIFY(w);
     QString shown;
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
-    else if (auto* c = qobject_cast<QComboBox*>(w)) shown = c->currentText();
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) shown = e->text();
-    else if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+      shown = b->text();
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+      shown = c->currentText();
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+      shown = e->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+      shown = l->text();
     QCOMPARE(shown, caption);
     QCOMPARE(w->statusTip(), hint);
     QCOMPARE(w->toolTip(), hint);
@@ -343,8 +391,8 @@ private slots:
     }
     QStringList labels;
     for (QLabel* l : panel.centralWidget()->findChildren<QLabel*>()) labels << l->text();
-    for (const char* text : {"Current User Name", "New User Name", "Serial #", "FPGA #", "FW #", "Scan#", "DSP#",
-                             "Presets 0 to ", "Use the Zarvox.5 Updater for", "fully automated updates!", "FTDI only!"})
+    for (const char* text : {"Current User Name", "New User Name", "Serial #", "FPGA #", "FW #", "Scan#", "DSP#", "Presets 0 to ",
+                             "Use the Zarvox.5 Updater for", "fully automated updates!", "FTDI only!"})
       QVERIFY2(labels.contains(text), text);
     QStringList boxes;
     for (QGroupBox* b : panel.centralWidget()->findChildren<QGroupBox*>()) boxes << b->title();
@@ -356,9 +404,9 @@ private slots:
     // Every button of the design is there.
     QStringList buttons;
     for (QAbstractButton* b : panel.findChildren<QAbstractButton*>()) buttons << b->text();
-    for (const char* caption : {"Board Info", "Help", "Finalize", "ReBoot", "ReInit", "Execute INI", "Backup Presets",
-                                "Restore Presets", "Backup Voices", "Restore Voices", "Save EEPROM (BIN)",
-                                "Cancel DSP Update", "Send ZudiRiza (temp)", "Use Shadow DF"})
+    for (const char* caption :
+         {"Board Info", "Help", "Finalize", "ReBoot", "ReInit", "Execute INI", "Backup Presets", "Restore Presets",
+          "Backup Voices", "Restore Voices", "Save EEPROM (BIN)", "Cancel DSP Update", "Send ZudiRiza (temp)", "Use Shadow DF"})
       QVERIFY2(buttons.contains(caption), caption);
   }
 
@@ -850,7 +898,8 @@ private slots:
     questions.paths << backup;
     questions.answers = {Answer::Cancel};
     QTest::mouseClick(panel.restorePresetsButton, Qt::LeftButton);
-    QCOMPARE(questions.messages, QStringList{"Restore Presets will overwrite 3 presets (blocks 800 to 802) on the module. Go on?"});
+    QCOMPARE(questions.messages,
+             QStringList{"Restore Presets will overwrite 3 presets (blocks 800 to 802) on the module. Go on?"});
     QCOMPARE(sim.sinceLastCall(), QStringList{});
     questions.paths << backup;
     questions.answers = {Answer::Ok};
@@ -939,23 +988,38 @@ private slots:
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("trace");  // a message line that starts so, or the title of the file question
     QTest::addColumn<bool>("pending");   // uploads wait for activation
-    QTest::newRow("Board Info") << "Board Info" << "ERROR: ReSync failed!" << false;
-    QTest::newRow("Help") << "Help" << "help: Update Instructions" << false;
-    QTest::newRow("Finalize") << "Finalize" << "Finalize cancelled." << false;
-    QTest::newRow("ReInit") << "ReInit" << "ReInit Zarvox.5 to Board Defaults..." << false;
-    QTest::newRow("ReBoot") << "ReBoot" << "Reboot, takes approx. " << false;
-    QTest::newRow("Execute INI") << "Execute INI" << "Open INI Script:" << false;
-    QTest::newRow("Backup Voices") << "Backup Voices" << "Save Voices to INI Script:" << false;
-    QTest::newRow("Restore Voices") << "Restore Voices" << "Open INI Script:" << false;
-    QTest::newRow("Send ZudiRiza") << "Send ZudiRiza (temp)" << "Open DAT File:" << false;
-    QTest::newRow("Cancel DSP Update") << "Cancel DSP Update" << "WARNING: DFU Update cancelled." << false;
+    QTest::newRow("Board Info") << "Board Info"
+                                << "ERROR: ReSync failed!" << false;
+    QTest::newRow("Help") << "Help"
+                          << "help: Update Instructions" << false;
+    QTest::newRow("Finalize") << "Finalize"
+                              << "Finalize cancelled." << false;
+    QTest::newRow("ReInit") << "ReInit"
+                            << "ReInit Zarvox.5 to Board Defaults..." << false;
+    QTest::newRow("ReBoot") << "ReBoot"
+                            << "Reboot, takes approx. " << false;
+    QTest::newRow("Execute INI") << "Execute INI"
+                                 << "Open INI Script:" << false;
+    QTest::newRow("Backup Voices") << "Backup Voices"
+                                   << "Save Voices to INI Script:" << false;
+    QTest::newRow("Restore Voices") << "Restore Voices"
+                                    << "Open INI Script:" << false;
+    QTest::newRow("Send ZudiRiza") << "Send ZudiRiza (temp)"
+                                   << "Open DAT File:" << false;
+    QTest::newRow("Cancel DSP Update") << "Cancel DSP Update"
+                                       << "WARNING: DFU Update cancelled." << false;
     // The plain buttons are never found, nor "Finalize" under its other caption.
-    QTest::newRow("Backup Presets") << "Backup Presets" << "" << false;
-    QTest::newRow("Restore Presets") << "Restore Presets" << "" << false;
-    QTest::newRow("Save EEPROM") << "Save EEPROM (BIN)" << "" << false;
-    QTest::newRow("Activate") << "Activate" << "" << false;
+    QTest::newRow("Backup Presets") << "Backup Presets"
+                                    << "" << false;
+    QTest::newRow("Restore Presets") << "Restore Presets"
+                                     << "" << false;
+    QTest::newRow("Save EEPROM") << "Save EEPROM (BIN)"
+                                 << "" << false;
+    QTest::newRow("Activate") << "Activate"
+                              << "" << false;
     // While uploads wait the button reads "Activate": a script finds no "Finalize" then.
-    QTest::newRow("Finalize while pending") << "Finalize" << "" << true;
+    QTest::newRow("Finalize while pending") << "Finalize"
+                                            << "" << true;
   }
 
   void everyBitmapButtonOfThePanelIsFoundByItsCaption() {
@@ -998,11 +1062,21 @@ private slots:
     QTest::addColumn<bool>("userFolder");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("Backup Presets") << "backupPresetsButton" << "Save DF Presets to DAT file:" << true << "DAT" << "presets.dat";
-    QTest::newRow("Restore Presets") << "restorePresetsButton" << "Open Preset Block DAT File:" << false << "DAT" << "presets.dat";
-    QTest::newRow("Backup Voices") << "backupVoicesButton" << "Save Voices to INI Script:" << true << "INI" << "drawbar_voices.ini";
-    QTest::newRow("Restore Voices") << "restoreVoicesButton" << "Open INI Script:" << true << "INI" << "drawbar_voices.ini";
-    QTest::newRow("Save EEPROM") << "saveEepromButton" << "Save EEPROM content to BIN file:" << true << "BIN" << "eeprom_new.bin";
+    QTest::newRow("Backup Presets") << "backupPresetsButton"
+                                    << "Save DF Presets to DAT file:" << true << "DAT"
+                                    << "presets.dat";
+    QTest::newRow("Restore Presets") << "restorePresetsButton"
+                                     << "Open Preset Block DAT File:" << false << "DAT"
+                                     << "presets.dat";
+    QTest::newRow("Backup Voices") << "backupVoicesButton"
+                                   << "Save Voices to INI Script:" << true << "INI"
+                                   << "drawbar_voices.ini";
+    QTest::newRow("Restore Voices") << "restoreVoicesButton"
+                                    << "Open INI Script:" << true << "INI"
+                                    << "drawbar_voices.ini";
+    QTest::newRow("Save EEPROM") << "saveEepromButton"
+                                 << "Save EEPROM content to BIN file:" << true << "BIN"
+                                 << "eeprom_new.bin";
   }
 
   void backupButtonsAskTheirFiles() {
@@ -1055,7 +1129,8 @@ private slots:
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         boxes << box->text();
         // Our question is answered Cancel, so the file stays; any other is let through.
-        QAbstractButton* button = box->button(QMessageBox::Cancel) ? box->button(QMessageBox::Cancel) : box->button(QMessageBox::Yes);
+        QAbstractButton* button =
+            box->button(QMessageBox::Cancel) ? box->button(QMessageBox::Cancel) : box->button(QMessageBox::Yes);
         if (button) QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
       }
     });
@@ -1152,10 +1227,13 @@ private slots:
   void aSecondClickDuringAnOperationStartsNothing_data() {
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("command");  // what the operation sends once
-    QTest::newRow("Execute INI") << "executeScriptButton" << "1005=42";
-    QTest::newRow("Backup Presets") << "backupPresetsButton" << "8702=801";
+    QTest::newRow("Execute INI") << "executeScriptButton"
+                                 << "1005=42";
+    QTest::newRow("Backup Presets") << "backupPresetsButton"
+                                    << "8702=801";
     // Usable during other operations, so its own must be guarded too.
-    QTest::newRow("Save EEPROM") << "saveEepromButton" << "8701=0";
+    QTest::newRow("Save EEPROM") << "saveEepromButton"
+                                 << "8701=0";
   }
 
   void aSecondClickDuringAnOperationStartsNothing() {
@@ -1283,7 +1361,8 @@ private slots:
     const int first = match.captured(2).toInt(), last = match.captured(3).toInt();
     QCOMPARE(match.captured(1).toInt(), last + 1);
     QVERIFY(last - first + 1 < 32);
-    QVERIFY2(panel.messageField->lines().contains(QStringLiteral("Upload stopped: blocks #%1 to #%2 were stored.").arg(first).arg(last)),
+    QVERIFY2(panel.messageField->lines().contains(
+                 QStringLiteral("Upload stopped: blocks #%1 to #%2 were stored.").arg(first).arg(last)),
              qPrintable(panel.messageField->lines().join('|')));
     QVERIFY(!m.FirmwarePending);
     QVERIFY(!m.PanelBusy());
