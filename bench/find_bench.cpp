@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   }
   std::sort(all.begin(), all.end());
   const double median = all[all.size() / 2], p95 = all[all.size() * 95 / 100], worst = all.back();
-  std::printf("find_bench: %zu keystrokes: median %.2f ms (%.2f of a frame), 95th percentile %.2f ms (%.2f), max %.2f ms (%.2f)\n",
-              all.size(), median, median / kFrameMs, p95, p95 / kFrameMs, worst, worst / kFrameMs);
+  std::printf(
+      "find_bench: %zu keystrokes: median %.2f ms (%.2f of a frame), 95th percentile %.2f ms (%.2f), max %.2f ms (%.2f)\n",
+      all.size(), median, median / kFrameMs, p95, p95 / kFrameMs, worst, worst / kFrameMs);
   return 0;
 }

@@ -21,8 +21,8 @@ FindBar::FindBar(ParamGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid
   findField->setPlaceholderText(QStringLiteral("Number, name or help text"));
   findField->setClearButtonEnabled(true);
   findField->setMaximumWidth(360);
-  const QString hint =
-      QStringLiteral("Shows only the rows whose number, name, help or free text holds what you type; Escape shows all rows (Ctrl+F)");
+  const QString hint = QStringLiteral(
+      "Shows only the rows whose number, name, help or free text holds what you type; Escape shows all rows (Ctrl+F)");
   findField->setToolTip(hint);
   findField->setStatusTip(hint);
   findLabel->setBuddy(findField);

@@ -18,10 +18,11 @@ namespace zarvox {
 void MainWindow::setUpKeyboard() {
   // Reading order: the link bar left to right, the values-file buttons and the store group,
   // the find field, the grid with the editor over its value cell, the jump buttons.
-  QList<QWidget*> order{connectButton,    closeButton,         getAllButton,     getGroupButton, setGroupButton,
-                        updatePanelButton, logWindowButton,    helpButton,       saveValuesButton,
-                        compareValuesButton, sendValuesButton, storeGroupButton, findBar->findField,
-                        paramGrid,        cellEditors->valueTrackBar, cellEditors->onOffPanel};
+  QList<QWidget*> order{
+      connectButton,          closeButton,      getAllButton,       getGroupButton,   setGroupButton,
+      updatePanelButton,      logWindowButton,  helpButton,         saveValuesButton, compareValuesButton,
+      sendValuesButton,       storeGroupButton, findBar->findField, paramGrid,        cellEditors->valueTrackBar,
+      cellEditors->onOffPanel};
   for (int bit = 7; bit >= 0; --bit) order.append(cellEditors->bitBoxes[bit]);
   order << cellEditors->dropDownList << cellEditors->buttonAssignList << cellEditors->analogAssignList;
   for (QPushButton* jump : jumpPanel->buttons) order.append(jump);
@@ -39,7 +40,12 @@ void MainWindow::setUpKeyboard() {
       {helpButton, QKeySequence(Qt::Key_F1)},
   };
   for (const auto& [button, key] : keys) {
-    button->setShortcut(key);
+    // A shortcut of the button's own would click it only after its 100 ms press animation.
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setObjectName(button->objectName() + QStringLiteral("Shortcut"));
+    connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
     const QString tip = button->toolTip().isEmpty() ? button->text() : button->toolTip();
     button->setToolTip(tip + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + u')');
   }

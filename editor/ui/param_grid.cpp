@@ -67,8 +67,13 @@ void ParamGrid::scrollRowToTop(int row) { scrollTo(table_.index(row, kValueColum
 int ParamGrid::filterRows(const QString& text) {
   filterText_ = text.trimmed();
   applyFilter();
+  // The scroll range follows the rows shown at once, not at the next layout pass.
+  updateGeometries();
   const QModelIndex at = currentIndex();
-  if (at.isValid() && !isRowHidden(at.row())) scrollTo(at);
+  if (at.isValid() && !isRowHidden(at.row()))
+    scrollTo(at);
+  else
+    scrollToTop();
   emit topLeftChanged();
   return matches_;
 }
