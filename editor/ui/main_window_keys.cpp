@@ -16,19 +16,20 @@
 namespace zarvox {
 
 void MainWindow::setUpKeyboard() {
+  // The editors over the value cell, of which one at most shows; Escape in it returns to the grid.
+  QList<QWidget*> editors{cellEditors->valueTrackBar, cellEditors->onOffPanel};
+  for (int bit = 7; bit >= 0; --bit) editors.append(cellEditors->bitBoxes[bit]);
+  editors << cellEditors->dropDownList << cellEditors->buttonAssignList << cellEditors->analogAssignList;
+  for (QWidget* editor : editors) paramGrid->returnFocusOnEscape(editor);
+
   // Reading order: the link bar left to right, the values-file buttons and the store group,
   // the find field, the grid with the editor over its value cell, the jump buttons.
-  QList<QWidget*> order{
-      connectButton,          closeButton,      getAllButton,       getGroupButton,   setGroupButton,
-      updatePanelButton,      logWindowButton,  helpButton,         saveValuesButton, compareValuesButton,
-      sendValuesButton,       storeGroupButton, findBar->findField, paramGrid,        cellEditors->valueTrackBar,
-      cellEditors->onOffPanel};
-  for (int bit = 7; bit >= 0; --bit) order.append(cellEditors->bitBoxes[bit]);
-  order << cellEditors->dropDownList << cellEditors->buttonAssignList << cellEditors->analogAssignList;
+  QList<QWidget*> order{connectButton,     closeButton,      getAllButton,       getGroupButton,   setGroupButton,
+                        updatePanelButton, logWindowButton,  helpButton,         saveValuesButton, compareValuesButton,
+                        sendValuesButton,  storeGroupButton, findBar->findField, paramGrid};
+  order += editors;
   for (QPushButton* jump : jumpPanel->buttons) order.append(jump);
   for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-
-  for (QWidget* editor : order.mid(order.indexOf(paramGrid) + 1, 2 + 8 + 3)) paramGrid->returnFocusOnEscape(editor);
 
   // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y belong to the undo history; the values files keep the
   // usual file keys. What is left for the buttons:
