@@ -2,6 +2,7 @@
 
 #include "editor/ui/param_grid.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,9 @@ FindBar::FindBar(ParamGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid
   findField->setAccessibleName(QStringLiteral("Find parameter"));
   findField->setPlaceholderText(QStringLiteral("Number, name or help text"));
   findField->setClearButtonEnabled(true);
+  // The field's own clear button, named for a screen reader.
+  for (QAbstractButton* clearButton : findField->findChildren<QAbstractButton*>())
+    clearButton->setAccessibleName(QStringLiteral("Clear find"));
   findField->setMaximumWidth(360);
   const QString hint = QStringLiteral(
       "Shows only the rows whose number, name, help or free text holds what you type; Escape shows all rows (Ctrl+F)");
