@@ -16,6 +16,7 @@ class QPushButton;
 namespace zarvox {
 
 class CellEditors;
+class FindBar;
 class JumpPanel;
 class Lamp;
 class NamedActions;
@@ -104,6 +105,7 @@ public:
   ParamGridDelegate* gridDelegate;
   CellEditors* cellEditors;
   JumpPanel* jumpPanel;
+  FindBar* findBar;
   QTimer repaintTimer;
   // Status bar fields: where the values shown come from, and the link with the module's
   // firmware and owner ("not connected", "link lost").
@@ -119,6 +121,9 @@ private:
   QWidget* buildLinkBar();
   QWidget* buildParamLabels();
   QWidget* buildValuesFileButtons(QWidget* parent);
+
+  // main_window_keys.cpp: the Tab order and the shortcuts.
+  void setUpKeyboard();
 
   // main_window_actions.cpp
   struct ButtonAction;

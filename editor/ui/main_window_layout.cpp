@@ -1,5 +1,6 @@
 // The main window's controls: captions, hints and places.
 #include "editor/ui/cell_editors.h"
+#include "editor/ui/find_bar.h"
 #include "editor/ui/jump_panel.h"
 #include "shell/ui/lamp.h"
 #include "editor/ui/main_window.h"
@@ -60,10 +61,15 @@ void MainWindow::buildControls() {
   setHint(paramGrid, gridHint);
   setHint(paramGrid->viewport(), gridHint);
   cellEditors = new CellEditors(editor_, *paramGrid);
+  findBar = new FindBar(*paramGrid, central);
+  findBar->setObjectName(QStringLiteral("findBar"));
+  column->addWidget(findBar);
   body->addWidget(paramGrid, 1);
   // On a short window the jump buttons scroll rather than being cut off.
   auto* jumpScroll = new QScrollArea(central);
   jumpScroll->setFrameShape(QFrame::NoFrame);
+  // The jump buttons take the keyboard, not the area around them.
+  jumpScroll->setFocusPolicy(Qt::NoFocus);
   jumpScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   jumpScroll->setWidgetResizable(true);
   jumpPanel = new JumpPanel(jumpScroll);
@@ -75,6 +81,7 @@ void MainWindow::buildControls() {
 
   statusBar()->setSizeGripEnabled(true);
   buildStatusFields();
+  setUpKeyboard();
 }
 
 QWidget* MainWindow::buildLinkBar() {

@@ -1,6 +1,7 @@
 // The selected row: its labels, its group, the Enter key and the jump buttons.
 #include "editor/row_store_color.h"
 #include "editor/ui/cell_editors.h"
+#include "editor/ui/find_bar.h"
 #include "editor/ui/jump_panel.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/param_grid.h"
@@ -90,8 +91,18 @@ void MainWindow::jumpTo(QPushButton* button) {
   for (int r = 1; r < rows && found < 0; ++r)
     if (table.cell(ParamTable::ColStoreKey, r) == button->text()) found = r;
   if (found >= 0 && found < rows - 1) {
-    editor_.selection.setSelectedRow(found + 1);
-    paramGrid->setCurrentIndex(table.index(found + 1, ParamGrid::kValueColumn));
+    // On a found view the jump lands on the section's first row found; a section without
+    // one is shown whole again.
+    int target = found + 1;
+    if (paramGrid->filtered()) {
+      target = paramGrid->firstShownRowOfSection(found);
+      if (target < 0) {
+        findBar->clear();
+        target = found + 1;
+      }
+    }
+    editor_.selection.setSelectedRow(target);
+    paramGrid->setCurrentIndex(table.index(target, ParamGrid::kValueColumn));
     paramGrid->scrollRowToTop(found);
     editor_.selection.SelectGroup();
   }

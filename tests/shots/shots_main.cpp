@@ -4,7 +4,9 @@
 // window's receive pump picks up).
 // Each step leaves the program in the state the next one builds on; the main window's
 // and the update panel's pictures join as steps of their own.
+#include "editor/ui/find_bar.h"
 #include "editor/ui/main_window.h"
+#include "editor/ui/param_grid.h"
 #include "link/base/link_state.h"
 #include "link/base/log.h"
 #include "link/base/wait.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <csignal>
@@ -170,6 +173,17 @@ const std::vector<ShotStep> steps = {
      [](Session& s) { return shootRowWithEditor(s, et_bits, QStringLiteral("main_window")); }},
     {"main window with a drop-down row selected",
      [](Session& s) { return shootRowWithEditor(s, et_dropdown, QStringLiteral("main_window_dropdown")); }},
+    {"main window with the find field narrowing the table",
+     [](Session& s) {
+       FindBar& find = *s.mainWindow->findBar;
+       find.findField->setFocus();
+       find.findField->setText(QStringLiteral("reverb"));
+       if (const int row = s.mainWindow->paramGrid->firstShownRow(); row < 0 || !s.mainWindow->selectRow(row)) return false;
+       WaitMs(300);  // one pass of the repaint timer
+       saveShot(*s.mainWindow, QStringLiteral("main_window_find"));
+       find.clear();
+       return true;
+     }},
     {"log window after a few exchanges",
      [](Session& s) {
        QString reply;
