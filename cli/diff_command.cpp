@@ -52,7 +52,8 @@ int diffFiles(const QString& a, const QString& b) {
 bool diffNeedsLink(const QStringList& args) { return args.size() == 1; }
 
 QString checkDiff(const QStringList& args) {
-  if (args.size() == 2 && isStdio(args[0]) && isStdio(args[1])) return QStringLiteral("only one of A and B can be standard input");
+  if (args.size() == 2 && isStdio(args[0]) && isStdio(args[1]))
+    return QStringLiteral("only one of A and B can be standard input");
   return {};
 }
 

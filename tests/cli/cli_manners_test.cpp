@@ -136,7 +136,11 @@ TEST(CliManners, DiffOfTwoFilesNeedsNoModule) {
       {{"-", b}, readFile(a), 1, "#1001: A 2, B 5\n#1002: A -, B 3\n", ""},
       {{a, "-"}, readFile(same), 0, "", ""},
       {{a, bad}, {}, 2, "", "zarvox5-cli: " + bad + ": line 2: #1000 again (first on line 1)\n"},
-      {{dir.filePath("missing.csv"), a}, {}, 2, "", "zarvox5-cli: " + dir.filePath("missing.csv") + ": No such file or directory\n"},
+      {{dir.filePath("missing.csv"), a},
+       {},
+       2,
+       "",
+       "zarvox5-cli: " + dir.filePath("missing.csv") + ": No such file or directory\n"},
       {{a, "-"}, "", 2, "", "zarvox5-cli: standard input: the file is empty\n"},
   };
   for (const Case& c : cases) {
