@@ -70,7 +70,9 @@ TEST(CliManners, WrongArgumentsAreNamedInOneLineWithExitCodeTwo) {
       {{"reinit", "--name", "x"}, "--name belongs to finalize", "reinit"},
       {{"get-all", "--json"}, "--json belongs to board-info", "get-all"},
       {{"-q", "--progress", "reinit"}, "use -q or --progress, not both", "reinit"},
-      {{"diff"}, "diff takes: FILE", "diff"},
+      {{"diff"}, "diff takes: FILE | A B", "diff"},
+      {{"diff", "a.csv", "b.csv", "c.csv"}, "diff takes: FILE | A B", "diff"},
+      {{"diff", "-", "-"}, "only one of A and B can be standard input", "diff"},
   };
   for (const auto& c : cases) {
     const ProgramRun r = cli(c.args);
@@ -79,6 +81,49 @@ TEST(CliManners, WrongArgumentsAreNamedInOneLineWithExitCodeTwo) {
     EXPECT_EQ(r.exitCode, 2) << trace(c.args, r);
     EXPECT_EQ(r.err, "zarvox5-cli: " + c.problem + "\n" + pointer + "\n") << trace(c.args, r);
     EXPECT_TRUE(r.out.isEmpty()) << trace(c.args, r);
+  }
+}
+
+// Two values files compared without a module (no link option, no JACK, no simulator):
+// each parameter whose value differs, in number order, and the exit code of a module diff.
+TEST(CliManners, DiffOfTwoFilesNeedsNoModule) {
+  QTemporaryDir dir;
+  const auto file = [&dir](const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  const QString a = file("a.csv", "number,name,value\n1003,D,4\n1000,A,1\n1001,B,2\n");
+  const QString same = file("same.csv", "1001,\"B, other name\",2\r\n1000,A,1\r\n1003,D,4\r\n");
+  const QString b = file("b.csv", "number,name,value\n1000,A,1\n1001,B,5\n1002,C,3\n1003,D,4\n");
+  const QString bad = file("bad.csv", "1000,A,1\n1000,A,2\n");
+  struct Case {
+    QStringList args;
+    QByteArray input;
+    int exitCode;
+    QByteArray out;
+    QString err;
+  };
+  const Case cases[] = {
+      {{a, same}, {}, 0, "", ""},
+      {{a, b}, {}, 1, "#1001: A 2, B 5\n#1002: A -, B 3\n", ""},
+      {{b, a}, {}, 1, "#1001: A 5, B 2\n#1002: A 3, B -\n", ""},
+      {{"-", b}, readFile(a), 1, "#1001: A 2, B 5\n#1002: A -, B 3\n", ""},
+      {{a, "-"}, readFile(same), 0, "", ""},
+      {{a, bad}, {}, 2, "", "zarvox5-cli: " + bad + ": line 2: #1000 again (first on line 1)\n"},
+      {{dir.filePath("missing.csv"), a},
+       {},
+       2,
+       "",
+       "zarvox5-cli: " + dir.filePath("missing.csv") + ": No such file or directory\n"},
+      {{a, "-"}, "", 2, "", "zarvox5-cli: standard input: the file is empty\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = cli(QStringList{"diff"} + c.args, c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode) << trace(c.args, r);
+    EXPECT_EQ(r.out, c.out) << trace(c.args, r);
+    EXPECT_EQ(r.err, c.err) << trace(c.args, r);
   }
 }
 

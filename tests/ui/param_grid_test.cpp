@@ -341,8 +341,8 @@ private slots:
     QCOMPARE(sim->settingsSinceLastCall(), sent);
     QCOMPARE(log->has(warning), !warning.isEmpty());
     if (!warning.isEmpty()) QVERIFY(log->has(warning));
-    // Typing changes the text only.
-    QCOMPARE(table().rowItem(row).value, param == 1007 ? 7 : 0);
+    // Text that is not sent leaves the row's value; a sent value becomes it.
+    QCOMPARE(table().rowItem(row).value, param != 1007 ? 0 : sent.isEmpty() ? 7 : 77);
   }
 
   void aTypedValueOutsideTheRowsRangeIsNotSent_data() {
