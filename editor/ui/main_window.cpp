@@ -41,6 +41,7 @@ bool onSomeScreen(const QRect& place) {
 
 MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(parent), host_(std::move(host)) {
   buildControls();
+  wireLiveMarks();
   repaintTimer.setInterval(kRepaintMs);
 
   connectButtons();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -18,6 +19,7 @@ namespace zarvox {
 class CellEditors;
 class JumpPanel;
 class Lamp;
+class LiveMarks;
 class NamedActions;
 class ParamGrid;
 class ParamGridDelegate;
@@ -109,6 +111,10 @@ public:
   // firmware and owner ("not connected", "link lost").
   QLabel* valuesSourceLabel;
   QLabel* linkStatusLabel;
+  // "Follow module": the grid selects the row the module changed last (setting "FollowModule").
+  QCheckBox* followModuleBox;
+  // Values the module sent on its own, marked in the grid until they fade.
+  LiveMarks* liveMarks;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -152,6 +158,10 @@ private:
   void followLink();
   // A value not sent for want of a link: one box at a time, the editor back on the row's value.
   void tellRefusedEdit(const QString& text);
+  // Live values: marked, and followed when "Follow module" is ticked. Nothing is sent.
+  QCheckBox* buildFollowBox(QWidget* parent);
+  void wireLiveMarks();
+  void followModule(int row);
 
   // main_window_status.cpp
   void buildStatusFields();
