@@ -12,6 +12,7 @@
 #include "state_file.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -150,6 +151,29 @@ int main(int argc, char** argv) {
     if (serial) serial->announceKnobTurn(turn);
     if (midi) midi->announceKnobTurn(turn);
   };
+  // A sweep runs the knob from 0 up to the top and back, one value per step.
+  int sweepStep = 0;
+  int sweepLeft = 0;
+  auto nextSweep = Clock::time_point::max();
+  const auto sweepEvery = std::chrono::milliseconds(options.sweepEveryMs);
+  const auto sweepValue = [&options](int step) {
+    const int period = 2 * options.sweepTop;
+    const int at = step % period;
+    return static_cast<std::uint8_t>(at <= options.sweepTop ? at : period - at);
+  };
+  const auto sweepDue = [&](Clock::time_point now) {
+    while (sweepLeft > 0 && now >= nextSweep) {
+      const KnobTurn turn = state.moveKnob(options.sweepParam, sweepValue(sweepStep++));
+      if (serial) serial->announceKnobTurn(turn);
+      if (midi) midi->announceKnobTurn(turn);
+      if (--sweepLeft == 0) {
+        log.activity(QStringLiteral("sweep of #%1 done: %2 values").arg(options.sweepParam).arg(sweepStep));
+        nextSweep = Clock::time_point::max();
+      } else if (options.sweepEveryMs > 0) {
+        nextSweep += sweepEvery;
+      }
+    }
+  };
   int exitCode = 0;
   bool midiGone = false;
   bool serialGone = false;
@@ -157,12 +181,20 @@ int main(int argc, char** argv) {
   auto nextKnob = options.knobEveryMs > 0 ? Clock::now() + knobEvery : Clock::time_point::max();
   for (bool running = true; running;) {
     auto now = Clock::now();
-    const auto wakeAt = std::min(nextKnob, now + kHousekeepingTick);
+    const auto wakeAt = std::min({nextKnob, nextSweep, now + kHousekeepingTick});
     const timespec timeout = asTimeout(wakeAt - now);
     switch (sigtimedwait(&takenSignals, nullptr, &timeout)) {
       case SIGTERM:
       case SIGINT: running = false; break;
-      case SIGUSR1: turnKnob(); break;
+      case SIGUSR1:
+        if (options.sweepParam == 0) {
+          turnKnob();
+        } else if (sweepLeft == 0) {
+          sweepStep = 0;
+          sweepLeft = options.sweepCount;
+          nextSweep = Clock::now();
+        }
+        break;
       case SIGUSR2:
         log.activity(QStringLiteral("restart notice"));
         if (serial) serial->announceRestart();
@@ -176,6 +208,7 @@ int main(int argc, char** argv) {
       // Fixed cadence, but no burst of turns to catch up after a stall.
       nextKnob = std::max(nextKnob + knobEvery, now);
     }
+    sweepDue(now);
     if (midi && !midiGone) {
       switch (dsp.due(now)) {
         case DspMode::Step::ClosePorts:

@@ -220,6 +220,16 @@ const std::vector<OptionRow>& optionTable() {
        text(&SimOptions::statePath)},
       {"knob-every", "MS", "Turn a knob every MS milliseconds (unsolicited value frame).",
        number(&SimOptions::knobEveryMs, 1, 3600000, kSomeMilliseconds)},
+      {"sweep", "PARAM",
+       "SIGUSR1 sweeps the knob of parameter PARAM (1000..4095) end to end instead of turning one: "
+       "--sweep-count values from 0 up to --sweep-top and back, each sent on its own as a turn is.",
+       number(&SimOptions::sweepParam, 1000, 4095, "takes a parameter number 1000..4095")},
+      {"sweep-count", "N", "How many values one sweep sends (default 1000).",
+       number(&SimOptions::sweepCount, 1, 1000000, "takes a count (1 or more)"), "sweep"},
+      {"sweep-top", "V", "The far end of the swept knob, 1..255 (default 127).",
+       number(&SimOptions::sweepTop, 1, 255, "takes a value 1..255"), "sweep"},
+      {"sweep-every", "MS", "One swept value every MS milliseconds (default 1; 0: all at once).",
+       number(&SimOptions::sweepEveryMs, 0, 60000, kMilliseconds), "sweep"},
       {"ack-timeout", "MS", "Abort a block when an ACK does not come within MS milliseconds (default 1000).",
        number(&SimOptions::ackTimeoutMs, 1, kMaxMs, kSomeMilliseconds)},
       {"receive-timeout", "MS",
@@ -330,7 +340,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       QStringLiteral("Software Zarvox.5 sound module. Serves the module's serial link on a pseudo-terminal\n"
                      "(57600 8N1 command lines, value frames, paced blocks both ways) and its SysEx dialect on\n"
                      "virtual MIDI ports, from one module, for tests and benchmarks. Give at least one link.\n"
-                     "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event), SIGUSR2\n"
+                     "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event) or starts\n"
+                     "the --sweep, SIGUSR2 "
                      "sends the restart line, SIGTERM/SIGINT end it cleanly."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));

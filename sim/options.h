@@ -72,6 +72,13 @@ struct SimOptions {
   int baud = 0;
   QString statePath;
   int knobEveryMs = 0;
+  // A knob swept end to end on SIGUSR1 instead of one turn: 0 for none, else its
+  // parameter; sweepCount values from 0 up to sweepTop and back, one every sweepEveryMs
+  // (0: all at once, as fast as the link takes them).
+  int sweepParam = 0;
+  int sweepCount = 1000;
+  int sweepTop = 127;
+  int sweepEveryMs = 1;
   int ackTimeoutMs = 1000;
   // An upload block is given up when no byte of it comes for this long.
   int receiveTimeoutMs = 1000;

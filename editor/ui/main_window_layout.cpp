@@ -117,6 +117,8 @@ QWidget* MainWindow::buildLinkBar() {
     row->addWidget(w);
   row->addSpacing(24);
   for (QPushButton* b : {getAllButton, getGroupButton, setGroupButton}) row->addWidget(b);
+  row->addSpacing(12);
+  row->addWidget(buildFollowBox(bar));
   row->addStretch(1);
   updatePanelButton = captionedButton(QStringLiteral("Update/Finalize Panel"), "updatePanelButton",
                                       QStringLiteral("Show panel to update or finalize Zarvox.5 Board"), bar);

@@ -3,9 +3,11 @@
 #include "editor/group_selection.h"
 #include "editor/param_table.h"
 #include "editor/row_store_color.h"
+#include "editor/ui/live_marks.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 namespace zarvox {
 namespace {
@@ -31,6 +33,11 @@ QColor ParamGridDelegate::barColour(const QPalette& palette) {
 QColor ParamGridDelegate::storedNowhereColour(const QPalette& palette) {
   if (!isDark(palette)) return QColor(kStoredNowhere);
   return mix(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.55);
+}
+
+QColor ParamGridDelegate::liveMarkColour(const QPalette& palette) {
+  if (!isDark(palette)) return QColor(kLiveMark);
+  return mix(palette.color(QPalette::Base), QColor(kLiveMark), 0.4);
 }
 
 ParamGridDelegate::ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent)
@@ -79,19 +86,26 @@ void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (item.edit_type == et_track) return paintBar(painter, option, index, item.scaled_value);
     return QStyledItemDelegate::paint(painter, option, index);
   }
+  const double live = column == ParamTable::ColValue && live_ ? live_->strength(row) : 0.0;
   if (column == ParamTable::ColValue && !table_.valueFromModule(row))
-    return paintText(painter, option, index, index.data().toString(), QColor(kNotFromModule), false);
+    return paintText(painter, option, index, index.data().toString(), QColor(kNotFromModule), false, live);
   if (item.row_type == save_none)
-    return paintText(painter, option, index, index.data().toString(), storedNowhereColour(option.palette), false);
+    return paintText(painter, option, index, index.data().toString(), storedNowhereColour(option.palette), false, live);
   if (column == ParamTable::ColValue && row != selection_.SelectedRow()) {
     const QColor colour = QColor::fromRgb(RowStoreColor(table_, row).colour);
-    return paintText(painter, option, index, index.data().toString(), colour, true);
+    return paintText(painter, option, index, index.data().toString(), colour, true, live);
+  }
+  if (live > 0.0) {
+    // The selected row's light text would vanish on the yellow while the mark is strong.
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor text = option.palette.color(selected && live < 0.5 ? QPalette::HighlightedText : QPalette::Text);
+    return paintText(painter, option, index, index.data().toString(), text, false, live);
   }
   QStyledItemDelegate::paint(painter, option, index);
 }
 
 void ParamGridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
-                                  const QString& text, const QColor& colour, bool bold) const {
+                                  const QString& text, const QColor& colour, bool bold, double live) const {
   // The cell is cleared the way the view would (selection included), then written over.
   QStyleOptionViewItem cleared = option;
   initStyleOption(&cleared, index);
@@ -101,6 +115,11 @@ void ParamGridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem&
   style->drawControl(QStyle::CE_ItemViewItem, &cleared, painter, widget);
 
   painter->save();
+  if (live > 0.0) {
+    QColor ground = liveMarkColour(option.palette);
+    ground.setAlphaF(float(std::min(live, 1.0)));
+    painter->fillRect(option.rect, ground);
+  }
   QFont font = option.font;
   font.setBold(bold);
   painter->setFont(font);
