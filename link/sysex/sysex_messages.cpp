@@ -4,6 +4,7 @@
 #include "link/base/log.h"
 #include "link/base/ui_dispatch.h"
 #include "link/base/wait.h"
+#include "link/midi/midi_jack_call.h"
 #include "link/midi/midi_port_checks.h"
 #include "link/midi/midi_ports.h"
 
@@ -267,6 +268,7 @@ void ParseSysExReply(int /*port*/, const QByteArray& m) {
 bool WaitSysExReply(int timeoutMs, bool warn) {
   auto& s = linkState();
   const auto arrived = [&s] { return s.SysExReplyArrived.load(std::memory_order_acquire); };
+  const auto periods = jackPeriodMark();
   {
     std::lock_guard lock(WaitLock());
     if (arrived() || timeoutMs <= 0) {
@@ -283,6 +285,12 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
     UiDispatch::instance().drain();
   }
   const bool result = arrived();
+  // Long enough that a busy machine runs some period of a working server meanwhile.
+  constexpr int kStalledServerMs = 500;
+  if (!result && s.MidiOpen && timeoutMs >= kStalledServerMs && jackPeriodsStoppedSince(periods)) {
+    MidiInputPorts().MarkServerSilent();
+    MidiOutputPorts().MarkServerSilent();
+  }
   if (warn && !result) LogLine(QStringLiteral("### WARNING: SysEx Response Timeout!"));
   return result;
 }
