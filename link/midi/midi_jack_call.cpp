@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QString>
 #include <QTimer>
@@ -45,7 +46,7 @@ std::vector<jack_client_t*> periodSources;
 
 // Waits at most `ms` for the call to end; true when it did.
 bool awaitEnd(const std::shared_ptr<CallState>& state, int ms) {
-  if (!UiDispatch::onUiThread() || waitingWithEvents) {
+  if (!QCoreApplication::instance() || !UiDispatch::onUiThread() || waitingWithEvents) {
     std::unique_lock lock(state->mutex);
     return state->finished.wait_for(lock, std::chrono::milliseconds(ms), [&] { return state->done; });
   }
@@ -102,7 +103,7 @@ bool runJackCall(const char* what, std::function<void()> call, std::function<voi
   auto state = std::make_shared<CallState>();
   state->call = std::move(call);
   state->late = std::move(late);
-  const bool ui = UiDispatch::onUiThread();
+  const bool ui = QCoreApplication::instance() && UiDispatch::onUiThread();
   // Detached: a call stuck in a stopped server must not hold anyone who joins it.
   std::thread([state, ui] {
     state->call();
