@@ -26,6 +26,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QTableWidget>
 #include <QTimer>
@@ -57,9 +59,34 @@ qsizetype entriesOf(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
 }
 
+// Every object on this thread that a timer event reached, kept while it lives: a timer
+// without a parent in the widget tree (a window's member, a single shot) shows here once it fired.
+class TimerWatch : public QObject {
+public:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::Timer && !seen_.contains(target)) seen_.insert(target, target);
+    return false;
+  }
+  QList<QObject*> alive() {
+    QList<QObject*> objects;
+    for (auto it = seen_.begin(); it != seen_.end();) {
+      if (it.value().isNull()) {
+        it = seen_.erase(it);
+      } else {
+        objects.append(it.value().data());
+        ++it;
+      }
+    }
+    return objects;
+  }
+
+private:
+  QHash<QObject*, QPointer<QObject>> seen_;
+};
+
 // Timers registered on this thread for the application object, every widget and each
-// object below them. Objects with no parent outside that tree are not seen.
-qsizetype activeTimers() {
+// object below them, and every object a timer event reached so far.
+qsizetype activeTimers(TimerWatch& watch) {
   auto* dispatcher = QAbstractEventDispatcher::instance();
   if (!dispatcher) return -1;
   QSet<QObject*> objects{qApp};
@@ -68,6 +95,7 @@ qsizetype activeTimers() {
     objects.insert(w);
     for (QObject* o : w->findChildren<QObject*>()) objects.insert(o);
   }
+  for (QObject* o : watch.alive()) objects.insert(o);
   qsizetype timers = 0;
   for (QObject* o : objects) timers += dispatcher->registeredTimers(o).size();
   return timers;
@@ -104,7 +132,7 @@ void answerDeviceDialog(ShellWindows& shell, const Plan& plan) {
   poll->start(10);
 }
 
-int drive(ShellWindows& shell, Maintenance& maintenance, const Plan& plan) {
+int drive(ShellWindows& shell, Maintenance& maintenance, const Plan& plan, TimerWatch& watch) {
   answerDeviceDialog(shell, plan);
   shell.connectAndLoad();
   if (!linkState().Connected) {
@@ -116,7 +144,7 @@ int drive(ShellWindows& shell, Maintenance& maintenance, const Plan& plan) {
   const auto report = [&](int round) {
     std::printf("round %d rss_kb %lld fds %lld threads %lld timers %lld log_lines %d failed %d\n", round, residentKb(),
                 qlonglong(entriesOf(QStringLiteral("/proc/self/fd"))), qlonglong(entriesOf(QStringLiteral("/proc/self/task"))),
-                qlonglong(activeTimers()), shell.logWindow ? shell.logWindow->logText->blockCount() : -1, failed);
+                qlonglong(activeTimers(watch)), shell.logWindow ? shell.logWindow->logText->blockCount() : -1, failed);
     std::fflush(stdout);
   };
   report(0);
@@ -153,6 +181,8 @@ int main(int argc, char** argv) {
   nameApplication();
   Maintenance maintenance;
   ShellWindows* shown = nullptr;
+  TimerWatch watch;
+  app.installEventFilter(&watch);
   int result = 0;
   const ProgramParts parts{[&](ShellWindows& shell) {
                              shown = &shell;
@@ -161,7 +191,7 @@ int main(int argc, char** argv) {
                            [&](ShellWindows& shell) { return createUpdatePanel(shell, maintenance); }};
   // Runs once the program's event loop is up; closing the windows then ends it.
   QTimer::singleShot(0, &app, [&] {
-    result = drive(*shown, maintenance, plan);
+    result = drive(*shown, maintenance, plan, watch);
     for (QWidget* w : QApplication::topLevelWidgets()) w->close();
     QApplication::quit();
   });

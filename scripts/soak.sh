@@ -9,7 +9,8 @@
 #     exit codes, and the simulator's memory, descriptors and threads every 100 runs.
 #
 #   scripts/soak.sh [ROUNDS] [CLI_RUNS]      defaults 500 and 1000
-# Environment: BUILD (default build-dev; configured here with -DZARVOX_BENCH=ON),
+# Environment: BUILD (default build-dev; configured here with -DZARVOX_BENCH=ON), SOAK_RUN (another
+# soak_run binary, e.g. a copy of an earlier build with its editor_files folder beside it),
 # SOAK_LINKS (default "serial midi"), SOAK_KEEP=1 keeps the work folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,7 @@ links=${SOAK_LINKS:-serial midi}
 
 cmake -S . -B "$build" -DZARVOX_BENCH=ON >/dev/null
 cmake --build "$build" -j"${SOAK_BUILD_JOBS:-2}" --target soak_run zarvox5-cli zarvox5-sim
-soak=$root/$build/bench/soak_run
+soak=${SOAK_RUN:-$root/$build/bench/soak_run}
 cli=$root/$build/cli/zarvox5-cli
 sim=$root/$build/sim/zarvox5-sim
 
@@ -37,7 +38,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The program's settings and folders go to the work folder, not the user's.
-export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config ZARVOX_MIDI_API=jack
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime ZARVOX_MIDI_API=jack
+mkdir -m 700 "$work/runtime"
 port="Zarvox MIDI S$$"
 
 cat >"$work/round.ini" <<'EOF'
@@ -103,10 +105,11 @@ held_by() {
 # The growth from round 1 to the last round, from soak_run's lines.
 summarise() {
   awk '$1 == "round" {
-         if ($2 == 1) { r = $4; f = $6; t = $8; m = $10 }
+         if ($2 == 1) { seen = 1; r = $4; f = $6; t = $8; m = $10 }
          last = $0; lr = $4; lf = $6; lt = $8; lm = $10; lfail = $14
        }
        END {
+         if (!seen) { print "goal (under 5 MB, no descriptor or thread) met: NO (no round ran)"; exit }
          printf "after round 1 to the end: memory %+d kB, descriptors %+d, threads %+d, timers %+d; rounds that failed: %d\n",
                 lr - r, lf - f, lt - t, lm - m, lfail
          ok = (lr - r < 5 * 1024 && lf == f && lt == t)

@@ -33,6 +33,7 @@ LogWindow::LogWindow(QWidget* parent, Questions* questionsToAsk)
 
   logText = new QPlainTextEdit(this);
   logText->setReadOnly(true);
+  logText->setMaximumBlockCount(kMaxLogLines);
   logText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   logText->setToolTip(QStringLiteral("Message Log window"));
   logText->setContextMenuPolicy(Qt::CustomContextMenu);
