@@ -11,7 +11,9 @@ class ParamTable;
 // Paints over the plain cells: header rows bold, the group's numbers green, a bar graph
 // behind the names of track rows, grey cells for rows stored nowhere, and each value
 // bold in the colour of where it is stored (but for the selected row). Rows marked by a
-// comparison with a values file show their number on an amber ground.
+// comparison with a values file show their number on an amber ground. These colours stay
+// on a dark theme; where one would not read on the dark ground it gets a ground of its
+// own, and a track row's name is black over the light bar.
 class ParamGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
@@ -23,11 +25,6 @@ public:
   static constexpr QRgb kNotFromModule = 0x9C9C9C;
 
   ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent = nullptr);
-
-  // The bar and the grey of rows stored nowhere: the fixed colours above on a light
-  // palette, and on a dark one mixed from the palette so text over them stays readable.
-  static QColor barColour(const QPalette& palette);
-  static QColor storedNowhereColour(const QPalette& palette);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
