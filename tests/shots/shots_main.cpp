@@ -39,6 +39,7 @@
 #include <vector>
 
 using namespace zarvox;
+using namespace zarvox::test;
 
 namespace {
 
