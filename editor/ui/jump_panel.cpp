@@ -54,8 +54,9 @@ JumpPanel::JumpPanel(QWidget* parent) : QWidget(parent) {
       button->setToolTip(QStringLiteral("Will jump in table to this section"));
       button->setStatusTip(button->toolTip());
       button->setProperty(kTagProperty, jump.tag);
-      button->setFixedHeight(kButtonHeight);
-      button->setMinimumWidth(140);
+      // The design's size, or what the caption needs at a larger font.
+      button->setFixedHeight(std::max(kButtonHeight, button->fontMetrics().height() + 4));
+      button->setMinimumWidth(std::max(140, button->sizeHint().width()));
       connect(button, &QPushButton::clicked, this, [this, button] { emit jumpClicked(button); });
       button->installEventFilter(this);
       buttons.append(button);

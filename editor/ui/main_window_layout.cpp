@@ -94,11 +94,11 @@ QWidget* MainWindow::buildLinkBar() {
   linkLamp = new Lamp(QStringLiteral("OK"), kLinkLampDark, bar);
   linkLamp->setObjectName(QStringLiteral("linkLamp"));
   linkLamp->setSpokenName(QStringLiteral("Link lamp"), QStringLiteral("not connected"));
-  linkLamp->setFixedSize(64, 26);
+  linkLamp->setFixedSizeFor({64, 26}, {QStringLiteral("OK"), QStringLiteral("FTDI"), QStringLiteral("MIDI")});
   busyLamp = new Lamp(QStringLiteral("BUSY"), kBusyLampUnused, bar);
   busyLamp->setObjectName(QStringLiteral("busyLamp"));
   busyLamp->setSpokenName(QStringLiteral("Busy lamp"), QStringLiteral("idle"));
-  busyLamp->setFixedSize(64, 26);
+  busyLamp->setFixedSizeFor({64, 26}, {busyLamp->text()});
   getAllButton = captionedButton(QStringLiteral("Get All Values"), "getAllButton",
                                  QStringLiteral("Get all parameter values from Zarvox.5 and set to table"), bar);
   getGroupButton = captionedButton(QStringLiteral("Get Group"), "getGroupButton",
@@ -117,6 +117,8 @@ QWidget* MainWindow::buildLinkBar() {
     row->addWidget(w);
   row->addSpacing(24);
   for (QPushButton* b : {getAllButton, getGroupButton, setGroupButton}) row->addWidget(b);
+  row->addSpacing(12);
+  row->addWidget(buildFollowBox(bar));
   row->addStretch(1);
   updatePanelButton = captionedButton(QStringLiteral("Update/Finalize Panel"), "updatePanelButton",
                                       QStringLiteral("Show panel to update or finalize Zarvox.5 Board"), bar);
@@ -170,7 +172,9 @@ QWidget* MainWindow::buildParamLabels() {
   box->addWidget(groupRangeLabel);
   box->addWidget(storeGroupButton);
   box->addWidget(below);
-  storeGroupBox->setFixedWidth(220);
+  // The design's width, wider only where a large font needs it for the group's range.
+  storeGroupBox->setMinimumWidth(220);
+  storeGroupBox->setSizePolicy(QSizePolicy::Fixed, storeGroupBox->sizePolicy().verticalPolicy());
   row->addWidget(storeGroupBox, 0, Qt::AlignTop);
   return area;
 }

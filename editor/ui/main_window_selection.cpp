@@ -6,6 +6,7 @@
 #include "editor/ui/main_window.h"
 #include "editor/ui/param_grid.h"
 #include "link/base/link_state.h"
+#include "shell/ui/readable_colour.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,10 +20,9 @@ constexpr int kTagPhr = 10;
 constexpr int kTagVibrato = 11;
 constexpr int kTagReadGroup = 1268;
 
+// The store colours stay what they mean; on a dark theme they get a ground they read on.
 void setTextColour(QWidget* w, QRgb colour, QPalette::ColorRole role = QPalette::WindowText) {
-  QPalette p = w->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, role, QColor::fromRgb(colour));
-  w->setPalette(p);
+  setFixedTextColour(w, QColor::fromRgb(colour), role);
 }
 
 }  // namespace

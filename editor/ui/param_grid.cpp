@@ -24,10 +24,14 @@ ParamGrid::ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* pare
   setWordWrap(false);
   setTabKeyNavigation(false);
 
+  // The design's row height and column widths are for a line of text up to kRowHeight - 4
+  // pixels high; a larger font makes them grow by as much.
+  const int rowHeight = std::max(kRowHeight, fontMetrics().height() + 4);
+  const double scale = double(rowHeight) / kRowHeight;
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setMinimumSectionSize(kRowHeight);
-  verticalHeader()->setDefaultSectionSize(kRowHeight);
+  verticalHeader()->setMinimumSectionSize(rowHeight);
+  verticalHeader()->setDefaultSectionSize(rowHeight);
   QHeaderView* header = horizontalHeader();
   // The design widths to start with; the user may widen a column, and the last one takes
   // what is left of the window.
@@ -35,12 +39,19 @@ ParamGrid::ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* pare
   header->setStretchLastSection(true);
   header->setSectionsClickable(false);
   header->setHighlightSections(false);
-  header->setFixedHeight(kRowHeight);
+  header->setFixedHeight(rowHeight);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QFont bold = header->font();
   bold.setBold(true);
   header->setFont(bold);
-  for (int c = 0; c < int(std::size(kColumnWidths)); ++c) setColumnWidth(c, kColumnWidths[c]);
+  for (int c = 0; c < int(std::size(kColumnWidths)); ++c) setColumnWidth(c, int(kColumnWidths[c] * scale));
+  // No column narrower than its bold heading.
+  const auto fitHeadings = [this] {
+    for (int c = 0; c < int(std::size(kColumnWidths)); ++c)
+      setColumnWidth(c, std::max(columnWidth(c), horizontalHeader()->sectionSizeHint(c)));
+  };
+  fitHeadings();
+  connect(&table_, &QAbstractItemModel::modelReset, this, fitHeadings);
 
   // Row 0 holds the headings, which the fixed header shows; a new table is filtered as the old one was.
   applyFilter();
