@@ -22,11 +22,12 @@ void MainWindow::setUpKeyboard() {
   editors << cellEditors->dropDownList << cellEditors->buttonAssignList << cellEditors->analogAssignList;
   for (QWidget* editor : editors) paramGrid->returnFocusOnEscape(editor);
 
-  // Reading order: the link bar left to right, the values-file buttons and the store group,
-  // the find field, the grid with the editor over its value cell, the jump buttons.
-  QList<QWidget*> order{connectButton,     closeButton,      getAllButton,       getGroupButton,   setGroupButton,
-                        updatePanelButton, logWindowButton,  helpButton,         saveValuesButton, compareValuesButton,
-                        sendValuesButton,  storeGroupButton, findBar->findField, paramGrid};
+  // Reading order: the link bar left to right (the follow box among its buttons), the
+  // values-file buttons and the store group, the find field, the grid with the editor over
+  // its value cell, the jump buttons.
+  QList<QWidget*> order{connectButton,       closeButton,       getAllButton,     getGroupButton,     setGroupButton,
+                        followModuleBox,     updatePanelButton, logWindowButton,  helpButton,         saveValuesButton,
+                        compareValuesButton, sendValuesButton,  storeGroupButton, findBar->findField, paramGrid};
   order += editors;
   for (QPushButton* jump : jumpPanel->buttons) order.append(jump);
   for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
