@@ -63,6 +63,7 @@ void ValueExchange::OnParamReceived(int32_t& param, int32_t& value) {
   if (value > item.max) value = item.max;
   if (item.edit_type == et_button && value != 0) value = 255;
   table_.setRowValue(row, value);
+  if (!ParamReadAsksFor(param)) emit receivedOnItsOwn(row);
   if (param == kVibratoActive) setVibratoActive(activeText(QString::number(value)));
   if (param == kPhrActive) setPhrActive(activeText(QString::number(value)));
 }

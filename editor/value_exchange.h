@@ -89,6 +89,9 @@ signals:
   void refused(const QString& why);
   void phrActiveChanged(const QString& text);
   void vibratoActiveChanged(const QString& text);
+  // The module sent a row's value on its own (a knob turned on the organ), not as the
+  // answer to a read; the row shows it already. Never an edit of the user's.
+  void receivedOnItsOwn(int row);
 
 private:
   void setEditorBusy(bool busy) { emit editorBusyChanged(busy); }

@@ -10,7 +10,7 @@ seconds=${1:-0}
 bash scripts/setup.sh clang libclang-rt-dev
 
 build=${ZARVOX_FUZZ_BUILD:-build-fuzz}
-targets=(sysex_receive serial_link editor_files values_csv)
+targets=(sysex_receive serial_link editor_files values_csv config_script)
 cmake --preset fuzz -B "$build"
 cmake --build "$build" -j"${ZARVOX_FUZZ_BUILD_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 

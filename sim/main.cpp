@@ -12,6 +12,8 @@
 #include "state_file.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -121,8 +123,9 @@ int main(int argc, char** argv) {
         [&midi] {
           if (midi->closePorts()) printLine(QStringLiteral("midi: off"));
         },
-        [&midi, &options] {
-          if (midi->reopenPorts()) printLine(QStringLiteral("midi: ") + options.midi.portName);
+        [&midi, &options, &silence] {
+          // A cable pulled during the restart brings nothing back.
+          if (!silence->unplugged() && midi->reopenPorts()) printLine(QStringLiteral("midi: ") + options.midi.portName);
         });
   }
 
@@ -136,6 +139,31 @@ int main(int argc, char** argv) {
     log.activity(QStringLiteral("serving MIDI ports \"%1\" on %2").arg(options.midi.portName, midi->serviceName()));
     midi->start();
   }
+  std::atomic<bool> loseLinksInRestart = false;
+  reboot.addLink(
+      [&] {
+        if (loseLinksInRestart.exchange(false)) {
+          log.activity(QStringLiteral("links lost during the restart (fault)"));
+          silence->unplugNow();
+        }
+      },
+      [] {});
+  using Activation = FaultOptions::Activation;
+  if (options.faults.activation != Activation::Normal)
+    maintenance.setActivationHook([&, fault = options.faults.activation](Reply answer) {
+      if (fault == Activation::Reboot) {
+        log.activity(QStringLiteral("restarting at the activation, without an answer (fault)"));
+        silence->setRebooting(true);
+        answer.lines.clear();
+        answer.silent = true;
+      } else if (fault == Activation::LoseLink) {
+        loseLinksInRestart = true;
+      } else {
+        silence->corruptNextReply();
+      }
+      reboot.request();
+      return answer;
+    });
   if (options.faults.rebootAfter >= 0)
     silence->whenSent(options.faults.rebootAfter, [&reboot, &log, &silence] {
       log.activity(QStringLiteral("restarting by itself (fault)"));
@@ -150,6 +178,29 @@ int main(int argc, char** argv) {
     if (serial) serial->announceKnobTurn(turn);
     if (midi) midi->announceKnobTurn(turn);
   };
+  // A sweep runs the knob from 0 up to the top and back, one value per step.
+  int sweepStep = 0;
+  int sweepLeft = 0;
+  auto nextSweep = Clock::time_point::max();
+  const auto sweepEvery = std::chrono::milliseconds(options.sweepEveryMs);
+  const auto sweepValue = [&options](int step) {
+    const int period = 2 * options.sweepTop;
+    const int at = step % period;
+    return static_cast<std::uint8_t>(at <= options.sweepTop ? at : period - at);
+  };
+  const auto sweepDue = [&](Clock::time_point now) {
+    while (sweepLeft > 0 && now >= nextSweep) {
+      const KnobTurn turn = state.moveKnob(options.sweepParam, sweepValue(sweepStep++));
+      if (serial) serial->announceKnobTurn(turn);
+      if (midi) midi->announceKnobTurn(turn);
+      if (--sweepLeft == 0) {
+        log.activity(QStringLiteral("sweep of #%1 done: %2 values").arg(options.sweepParam).arg(sweepStep));
+        nextSweep = Clock::time_point::max();
+      } else if (options.sweepEveryMs > 0) {
+        nextSweep += sweepEvery;
+      }
+    }
+  };
   int exitCode = 0;
   bool midiGone = false;
   bool serialGone = false;
@@ -157,12 +208,20 @@ int main(int argc, char** argv) {
   auto nextKnob = options.knobEveryMs > 0 ? Clock::now() + knobEvery : Clock::time_point::max();
   for (bool running = true; running;) {
     auto now = Clock::now();
-    const auto wakeAt = std::min(nextKnob, now + kHousekeepingTick);
+    const auto wakeAt = std::min({nextKnob, nextSweep, now + kHousekeepingTick});
     const timespec timeout = asTimeout(wakeAt - now);
     switch (sigtimedwait(&takenSignals, nullptr, &timeout)) {
       case SIGTERM:
       case SIGINT: running = false; break;
-      case SIGUSR1: turnKnob(); break;
+      case SIGUSR1:
+        if (options.sweepParam == 0) {
+          turnKnob();
+        } else if (sweepLeft == 0) {
+          sweepStep = 0;
+          sweepLeft = options.sweepCount;
+          nextSweep = Clock::now();
+        }
+        break;
       case SIGUSR2:
         log.activity(QStringLiteral("restart notice"));
         if (serial) serial->announceRestart();
@@ -176,6 +235,7 @@ int main(int argc, char** argv) {
       // Fixed cadence, but no burst of turns to catch up after a stall.
       nextKnob = std::max(nextKnob + knobEvery, now);
     }
+    sweepDue(now);
     if (midi && !midiGone) {
       switch (dsp.due(now)) {
         case DspMode::Step::ClosePorts:

@@ -190,6 +190,13 @@ KnobTurn ModuleState::turnKnob() {
   return turn;
 }
 
+KnobTurn ModuleState::moveKnob(int param, std::uint8_t value) {
+  std::lock_guard lock(mutex_);
+  contents_.params[static_cast<std::size_t>(param)] = value;
+  ++revision_;
+  return {param, value};
+}
+
 std::uint64_t ModuleState::revision() const {
   std::lock_guard lock(mutex_);
   return revision_;

@@ -88,6 +88,8 @@ public:
 
   // Moves one of the upper drawbars to a different position and stores it.
   KnobTurn turnKnob();
+  // Moves the knob of `param` to `value` and stores it, as one step of a sweep.
+  KnobTurn moveKnob(int param, std::uint8_t value);
 
   // Bumped on every change, so a saver can tell whether its copy is current.
   std::uint64_t revision() const;

@@ -148,6 +148,19 @@ QString readApi(const QString&, const QStringList& values, SimOptions& options) 
   return {};
 }
 
+QString readActivationFault(const QString&, const QStringList& values, SimOptions& options) {
+  const QString& kind = values.last();
+  if (kind == u"reboot")
+    options.faults.activation = FaultOptions::Activation::Reboot;
+  else if (kind == u"lost")
+    options.faults.activation = FaultOptions::Activation::LoseLink;
+  else if (kind == u"corrupt")
+    options.faults.activation = FaultOptions::Activation::CorruptAnswer;
+  else
+    return QStringLiteral("--activation-fault takes reboot, lost or corrupt");
+  return {};
+}
+
 QString readBaud(const QString&, const QStringList& values, SimOptions& options) {
   const auto rate = parseUnsigned(values.last(), 10, 1000000);
   if (!rate || (*rate != 57600 && *rate != 9600)) return QStringLiteral("--baud must be 57600 or 9600");
@@ -220,6 +233,16 @@ const std::vector<OptionRow>& optionTable() {
        text(&SimOptions::statePath)},
       {"knob-every", "MS", "Turn a knob every MS milliseconds (unsolicited value frame).",
        number(&SimOptions::knobEveryMs, 1, 3600000, kSomeMilliseconds)},
+      {"sweep", "PARAM",
+       "SIGUSR1 sweeps the knob of parameter PARAM (1000..4095) end to end instead of turning one: "
+       "--sweep-count values from 0 up to --sweep-top and back, each sent on its own as a turn is.",
+       number(&SimOptions::sweepParam, 1000, 4095, "takes a parameter number 1000..4095")},
+      {"sweep-count", "N", "How many values one sweep sends (default 1000).",
+       number(&SimOptions::sweepCount, 1, 1000000, "takes a count (1 or more)"), "sweep"},
+      {"sweep-top", "V", "The far end of the swept knob, 1..255 (default 127).",
+       number(&SimOptions::sweepTop, 1, 255, "takes a value 1..255"), "sweep"},
+      {"sweep-every", "MS", "One swept value every MS milliseconds (default 1; 0: all at once).",
+       number(&SimOptions::sweepEveryMs, 0, 60000, kMilliseconds), "sweep"},
       {"ack-timeout", "MS", "Abort a block when an ACK does not come within MS milliseconds (default 1000).",
        number(&SimOptions::ackTimeoutMs, 1, kMaxMs, kSomeMilliseconds)},
       {"receive-timeout", "MS",
@@ -307,6 +330,13 @@ const std::vector<OptionRow>& optionTable() {
        "600000: a reboot that does not end within a run).",
        number(&FaultOptions::rebootAfter, 1, INT64_MAX, kByteCount)},
 
+      {"activation-fault", "KIND",
+       "At a firmware activation (8500= with the right sum), which the module takes: \"reboot\" restarts it at "
+       "once, without its answer; \"lost\" answers, then every link goes for good while it restarts (as "
+       "--unplug-after); \"corrupt\" alters one byte of its answer on the wire (a serial reply's text, a MIDI "
+       "status message's data), then restarts as usual.",
+       readActivationFault},
+
       {"corrupt-stored-block", "N",
        "Alter one byte of what an upload stores in flash block N (4096-byte blocks, 0..1023; WFB=N or a SysEx "
        "write), as a flash cell that did not take (among the first 512 bytes, which a block read sends back). "
@@ -330,7 +360,8 @@ ParseResult parseOptions(const QStringList& arguments, SimOptions& options) {
       QStringLiteral("Software Zarvox.5 sound module. Serves the module's serial link on a pseudo-terminal\n"
                      "(57600 8N1 command lines, value frames, paced blocks both ways) and its SysEx dialect on\n"
                      "virtual MIDI ports, from one module, for tests and benchmarks. Give at least one link.\n"
-                     "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event), SIGUSR2\n"
+                     "Signals: SIGUSR1 turns a knob (unsolicited value frame and SysEx event) or starts\n"
+                     "the --sweep, SIGUSR2 "
                      "sends the restart line, SIGTERM/SIGINT end it cleanly."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));

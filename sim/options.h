@@ -48,6 +48,9 @@ struct FaultOptions {
   // Flash block (negative: none) whose reads fail every time: over the serial link the
   // block goes out with a wrong sum, over MIDI no answer comes.
   int failReadBlock = -1;
+  // What goes wrong at a firmware activation (8500= with the right sum).
+  enum class Activation { Normal, Reboot, LoseLink, CorruptAnswer };
+  Activation activation = Activation::Normal;
   // The links' common silence; made by main() from silentAfter before any link starts.
   std::shared_ptr<LinkSilence> silence;
 };
@@ -72,6 +75,13 @@ struct SimOptions {
   int baud = 0;
   QString statePath;
   int knobEveryMs = 0;
+  // A knob swept end to end on SIGUSR1 instead of one turn: 0 for none, else its
+  // parameter; sweepCount values from 0 up to sweepTop and back, one every sweepEveryMs
+  // (0: all at once, as fast as the link takes them).
+  int sweepParam = 0;
+  int sweepCount = 1000;
+  int sweepTop = 127;
+  int sweepEveryMs = 1;
   int ackTimeoutMs = 1000;
   // An upload block is given up when no byte of it comes for this long.
   int receiveTimeoutMs = 1000;

@@ -42,6 +42,7 @@ bool onSomeScreen(const QRect& place) {
 MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(parent), host_(std::move(host)) {
   buildControls();
   buildMenus();
+  wireLiveMarks();
   repaintTimer.setInterval(kRepaintMs);
 
   connectButtons();

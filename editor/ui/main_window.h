@@ -11,6 +11,7 @@
 #include <optional>
 
 class QAction;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -18,8 +19,10 @@ class QPushButton;
 namespace zarvox {
 
 class CellEditors;
+class FindBar;
 class JumpPanel;
 class Lamp;
+class LiveMarks;
 class NamedActions;
 class ParamGrid;
 class ParamGridDelegate;
@@ -118,6 +121,7 @@ public:
   ParamGridDelegate* gridDelegate;
   CellEditors* cellEditors;
   JumpPanel* jumpPanel;
+  FindBar* findBar;
   QTimer repaintTimer;
   // Status bar fields: where the values shown come from, and the link with the module's
   // firmware and owner ("not connected", "link lost").
@@ -127,6 +131,10 @@ public:
   QAction* sendEditedAction;
   QAction* undoAction;
   QAction* redoAction;
+  // "Follow module": the grid selects the row the module changed last (setting "FollowModule").
+  QCheckBox* followModuleBox;
+  // Values the module sent on its own, marked in the grid until they fade.
+  LiveMarks* liveMarks;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -137,6 +145,9 @@ private:
   QWidget* buildLinkBar();
   QWidget* buildParamLabels();
   QWidget* buildValuesFileButtons(QWidget* parent);
+
+  // main_window_keys.cpp: the Tab order and the shortcuts.
+  void setUpKeyboard();
 
   // main_window_actions.cpp
   struct ButtonAction;
@@ -170,6 +181,10 @@ private:
   void followLink();
   // A value not sent for want of a link: one box at a time, the editor back on the row's value.
   void tellRefusedEdit(const QString& text);
+  // Live values: marked, and followed when "Follow module" is ticked. Nothing is sent.
+  QCheckBox* buildFollowBox(QWidget* parent);
+  void wireLiveMarks();
+  void followModule(int row);
 
   // main_window_status.cpp
   void buildStatusFields();

@@ -7,8 +7,14 @@
 #include "link/base/log.h"
 #include "link/ui/deviceselect.h"
 #include "editor/ui/cell_editors.h"
+#include "editor/ui/live_marks.h"
+#include "editor/ui/param_grid.h"
+#include "editor/ui/param_grid_delegate.h"
+#include "shell/ui/hinted_controls.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace zarvox {
@@ -18,6 +24,7 @@ constexpr QRgb kLinkDark = 0x003000;
 constexpr QRgb kLinkLit = 0x00FF00;
 constexpr QRgb kBusyOn = 0xFF1000;
 constexpr QRgb kBusyOff = 0x200000;
+const QString kFollowSetting = QStringLiteral("FollowModule");
 
 }  // namespace
 
@@ -107,6 +114,33 @@ void MainWindow::tellRefusedEdit(const QString& text) {
 
 // The group buttons come on with the link even over a header row (a connect to old
 // firmware leaves row 1 selected); selecting a header row turns them off again.
+QCheckBox* MainWindow::buildFollowBox(QWidget* parent) {
+  followModuleBox = new QCheckBox(QStringLiteral("Follow module"), parent);
+  followModuleBox->setObjectName(QStringLiteral("followModuleBox"));
+  followModuleBox->setAccessibleName(followModuleBox->text());
+  setHint(followModuleBox, QStringLiteral("Select the row whose value was changed last on Zarvox.5 itself (a knob turned on the organ)"));
+  return followModuleBox;
+}
+
+void MainWindow::wireLiveMarks() {
+  liveMarks = new LiveMarks(*paramGrid, this);
+  gridDelegate->setLiveMarks(liveMarks);
+  connect(&editor_.exchange, &ValueExchange::receivedOnItsOwn, liveMarks, &LiveMarks::mark);
+  connect(liveMarks, &LiveMarks::latestChanged, this, &MainWindow::followModule);
+  followModuleBox->setChecked(host_.readIntSetting && host_.readIntSetting(kFollowSetting).value_or(0) != 0);
+  connect(followModuleBox, &QCheckBox::toggled, this, [this](bool on) {
+    if (host_.writeIntSetting) host_.writeIntSetting(kFollowSetting, on ? 1 : 0);
+  });
+}
+
+void MainWindow::followModule(int row) {
+  if (!followModuleBox->isChecked()) return;
+  // Moving the selection under a typing user or a dragged track bar would hand their edit
+  // to another row.
+  if (paramGrid->state() == QAbstractItemView::EditingState || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  selectRow(row);
+}
+
 void MainWindow::UpdateLinkButtons() {
   const bool connected = linkState().Connected;
   getAllButton->setEnabled(connected);

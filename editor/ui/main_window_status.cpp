@@ -65,6 +65,11 @@ void MainWindow::showLinkStatus() {
 
 void MainWindow::onLinkLost() {
   linkLost_ = true;
+  // Without the link the module may change any value unseen: none shows as its value until read again.
+  ParamTable& table = editor_.table;
+  for (int row = 1; row < table.rows(); ++row) table.setValueFromModule(row, false);
+  table.requestRepaint();
+  showValuesSource();
   showLinkStatus();
 }
 

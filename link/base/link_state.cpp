@@ -69,6 +69,8 @@ int32_t ParamReadWatch::lastMissing() const {
   return -1;
 }
 
+bool ParamReadAsksFor(int32_t param) { return activeWatch && activeWatch->asksFor(param); }
+
 void SetParamReceivedHandler(ParamReceivedHandler handler) {
   UiDispatch::instance().run([h = std::move(handler)]() mutable { paramHandler() = std::move(h); });
 }

@@ -81,6 +81,9 @@ using ParamReceivedHandler = std::function<void(int32_t param, int32_t value)>;
 void SetParamReceivedHandler(ParamReceivedHandler handler);
 // Safe from any thread; handlers run on the user-interface thread in arrival order.
 void OnParamReceived(int32_t param, int32_t value);
+// True while a running read asks for `param`: a value of it that arrives now answers the
+// read rather than telling of a change made on the module. User-interface thread only.
+bool ParamReadAsksFor(int32_t param);
 
 // Counts the values of one running read as they reach the value hook, so that the read
 // can wait until every value it asked for is in the table. User-interface thread only;
@@ -98,6 +101,7 @@ public:
   int32_t firstMissing() const;
   int32_t lastMissing() const;
   void note(int32_t param);
+  bool asksFor(int32_t param) const { return param >= first_ && int64_t(param) - first_ < int64_t(seen_.size()); }
 
 private:
   int32_t first_;

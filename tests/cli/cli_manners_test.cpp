@@ -1,6 +1,7 @@
 // zarvox5-cli's manners: wrong arguments refused before any connect with one line, reasons
 // for a failed connect without --log, versions, -q and progress, "-" for files, JSON, and
 // values files written by another CSV writer.
+#include "tests/support/cli_runner.h"
 #include "tests/support/sim_process.h"
 
 #include <QFile>
@@ -15,33 +16,8 @@ using namespace zarvox::test;
 
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  QByteArray out;
-  QString err;
-};
-
-// Without a terminal on any side, as in a script; `input` goes to stdin.
-CliRun runProgram(const QString& program, const QStringList& args, const QByteArray& input = {}, int timeoutMs = 60000) {
-  QProcess p;
-  p.start(program, args);
-  p.write(input);
-  p.closeWriteChannel();
-  CliRun r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = QStringLiteral("timed out");
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
-CliRun cli(const QStringList& args, const QByteArray& input = {}) {
-  return runProgram(QStringLiteral(ZARVOX_CLI_PATH), args, input);
+ProgramRun cli(const QStringList& args, const QByteArray& input = {}) {
+  return runProgram(QStringLiteral(ZARVOX_CLI_PATH), args, input, 60000);
 }
 
 QByteArray readFile(const QString& path) {
@@ -49,7 +25,7 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-std::string trace(const QStringList& args, const CliRun& r) {
+std::string trace(const QStringList& args, const ProgramRun& r) {
   return (args.join(' ') + "\nout: " + QString::fromLocal8Bit(r.out) + "\nerr: " + r.err).toStdString();
 }
 
@@ -99,7 +75,7 @@ TEST(CliManners, WrongArgumentsAreNamedInOneLineWithExitCodeTwo) {
       {{"diff", "-", "-"}, "only one of A and B can be standard input", "diff"},
   };
   for (const auto& c : cases) {
-    const CliRun r = cli(c.args);
+    const ProgramRun r = cli(c.args);
     const QString pointer = c.help.isEmpty() ? QStringLiteral("Try 'zarvox5-cli --help' for more information.")
                                              : QStringLiteral("Try 'zarvox5-cli %1 --help' for more information.").arg(c.help);
     EXPECT_EQ(r.exitCode, 2) << trace(c.args, r);
@@ -152,12 +128,12 @@ TEST(CliManners, DiffOfTwoFilesNeedsNoModule) {
 }
 
 TEST(CliManners, HelpAndVersionGoToStdoutAndNeedNoModuleNorWindow) {
-  const CliRun help = cli({"--help"});
+  const ProgramRun help = cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.contains("\n  sd-update LINE\n")) << help.out.toStdString();
   EXPECT_TRUE(help.out.contains("\n  -q, --quiet\n")) << help.out.toStdString();
   EXPECT_TRUE(help.err.isEmpty());
-  const CliRun one = cli({"values", "--help"});
+  const ProgramRun one = cli({"values", "--help"});
   EXPECT_EQ(one.exitCode, 0);
   EXPECT_TRUE(one.out.contains("values FIRST COUNT"));
 
@@ -178,7 +154,7 @@ TEST(CliManners, HelpAndVersionGoToStdoutAndNeedNoModuleNorWindow) {
   }
   const QString programs[] = {QStringLiteral(ZARVOX_CLI_PATH), SimProcess::executable()};
   for (const QString& program : programs) {
-    const CliRun r = runProgram(program, {"--version"});
+    const ProgramRun r = runProgram(program, {"--version"});
     EXPECT_EQ(r.exitCode, 0) << program.toStdString();
     EXPECT_TRUE(r.out.startsWith(QFileInfo(program).fileName().toUtf8() + ' ')) << r.out.toStdString();
     EXPECT_EQ(r.out.count('\n'), 1);
@@ -202,10 +178,10 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
        "zarvox5-cli: Serial device /nonexistent/tty not found (No such file or directory).\n"},
   };
   for (const auto& c : cases) {
-    const CliRun r = cli(c.args);
+    const ProgramRun r = cli(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << trace(c.args, r);
     EXPECT_EQ(r.err, c.err) << trace(c.args, r);
-    const CliRun logged = cli(QStringList{"--log"} + c.args);
+    const ProgramRun logged = cli(QStringList{"--log"} + c.args);
     EXPECT_FALSE(logged.err.contains("MIDI")) << trace(c.args, logged);
     EXPECT_TRUE(logged.err.endsWith(c.err)) << trace(c.args, logged);
   }
@@ -221,7 +197,7 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
                                            "time.sleep(60)\n",
                                            link});
   ASSERT_TRUE(silent.waitForReadyRead(10000));
-  const CliRun r = cli({"--serial", link, "get", "1000"});
+  const ProgramRun r = cli({"--serial", link, "get", "1000"});
   silent.kill();
   silent.waitForFinished();
   EXPECT_EQ(r.exitCode, 1);
@@ -231,7 +207,7 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
 class CliMannersSimTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(sim.started()); }
-  CliRun cli(QStringList args, const QByteArray& input = {}) {
+  ProgramRun cli(QStringList args, const QByteArray& input = {}) {
     return ::cli(QStringList{"--serial", sim.linkPath()} + args, input);
   }
   SimProcess sim{{"--reboot-ms", "300"}};
@@ -241,7 +217,7 @@ protected:
 TEST_F(CliMannersSimTest, DashIsStandardOutputAndStandardInput) {
   const QString csv = dir.filePath("values.csv");
   ASSERT_EQ(cli({"get-all", "-o", csv}).exitCode, 0);
-  CliRun r = cli({"get-all", "-o", "-"});
+  ProgramRun r = cli({"get-all", "-o", "-"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out, readFile(csv));
   EXPECT_FALSE(QFile::exists("-"));
@@ -278,7 +254,7 @@ TEST_F(CliMannersSimTest, DiffReadsAFileRewrittenByPythonsCsvModule) {
   const QString csv = dir.filePath("values.csv");
   ASSERT_EQ(cli({"get-all", "-o", csv}).exitCode, 0);
   const QString rewritten = dir.filePath("python.csv");
-  const CliRun py =
+  const ProgramRun py =
       runProgram(QStringLiteral("python3"), {"-c",
                                              "import csv, sys\n"
                                              "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
@@ -290,13 +266,13 @@ TEST_F(CliMannersSimTest, DiffReadsAFileRewrittenByPythonsCsvModule) {
   const QByteArray theirs = readFile(rewritten);
   EXPECT_TRUE(theirs.contains("\r\n")) << "not Python's dialect";
   const int was = cli({"get", "1003"}).out.trimmed().toInt();
-  const CliRun r = cli({"diff", rewritten});
+  const ProgramRun r = cli({"diff", rewritten});
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("#1003: module %1, file %2\n").arg(was).arg((was + 1) % 100));
 }
 
 TEST_F(CliMannersSimTest, QuietLeavesResultsAndProgressNeedsATerminalOrTheOption) {
-  CliRun r = cli({"reinit"});
+  ProgramRun r = cli({"reinit"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.out.contains("ReInit Zarvox.5 to Board Defaults...")) << r.out.toStdString();
   r = cli({"-q", "reinit"});
@@ -320,9 +296,9 @@ TEST_F(CliMannersSimTest, QuietLeavesResultsAndProgressNeedsATerminalOrTheOption
 }
 
 TEST_F(CliMannersSimTest, BoardInfoAsJsonHoldsTheTextsFields) {
-  const CliRun text = cli({"board-info"});
+  const ProgramRun text = cli({"board-info"});
   ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
-  const CliRun json = cli({"board-info", "--json"});
+  const ProgramRun json = cli({"board-info", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
   QJsonParseError error;
   const QJsonObject board = QJsonDocument::fromJson(json.out, &error).object();

@@ -78,6 +78,20 @@ TEST(SimOptions, GoodValuesReachTheirFields) {
          EXPECT_EQ(o.ackTimeoutMs, 1);
          EXPECT_EQ(o.receiveTimeoutMs, 600000);
        }},
+      {{"--serial-link", "t", "--sweep", "1000"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.sweepParam, 1000);
+         EXPECT_EQ(o.sweepCount, 1000);
+         EXPECT_EQ(o.sweepTop, 127);
+         EXPECT_EQ(o.sweepEveryMs, 1);
+       }},
+      {{"--serial-link", "t", "--sweep", "4095", "--sweep-count", "1", "--sweep-top", "255", "--sweep-every", "0"},
+       [](const SimOptions& o) {
+         EXPECT_EQ(o.sweepParam, 4095);
+         EXPECT_EQ(o.sweepCount, 1);
+         EXPECT_EQ(o.sweepTop, 255);
+         EXPECT_EQ(o.sweepEveryMs, 0);
+       }},
       // The last of a repeated single-valued option counts.
       {{"--serial-link", "t", "--reboot-ms", "5", "--reboot-ms", "600000"},
        [](const SimOptions& o) { EXPECT_EQ(o.rebootMs, 600000); }},
@@ -173,6 +187,10 @@ TEST(SimOptions, BadValuesAreRefusedWithTheirReason) {
       {{"--serial-link", "t", "--reboot-ms", "600001"}, "--reboot-ms takes milliseconds"},
       {{"--serial-link", "t", "--baud", "1234"}, "--baud must be 57600 or 9600"},
       {{"--serial-link", "t", "--knob-every", "0"}, "--knob-every takes milliseconds (1 or more)"},
+      {{"--serial-link", "t", "--sweep", "999"}, "--sweep takes a parameter number 1000..4095"},
+      {{"--serial-link", "t", "--sweep", "1000", "--sweep-top", "256"}, "--sweep-top takes a value 1..255"},
+      {{"--serial-link", "t", "--sweep", "1000", "--sweep-count", "0"}, "--sweep-count takes a count (1 or more)"},
+      {{"--serial-link", "t", "--sweep-every", "5"}, "--sweep-every goes with --sweep"},
       {{"--serial-link", "t", "--ack-timeout", "600001"}, "--ack-timeout takes milliseconds (1 or more)"},
       {{"--serial-link", "t", "--firmware", "5"}, "--firmware takes a version such as 5.52"},
       {{"--serial-link", "t", "--activated-firmware", "5.x"}, "--activated-firmware takes a version such as 5.60"},

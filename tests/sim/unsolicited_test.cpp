@@ -53,6 +53,22 @@ TEST(SimUnsolicited, KnobEveryTurnsKnobsOnItsOwn) {
   }
 }
 
+TEST(SimUnsolicited, SweepRunsTheKnobUpAndBackOneFrameAValue) {
+  SimLink link({"--sweep", "1005", "--sweep-count", "12", "--sweep-top", "5", "--sweep-every", "0"});
+  ASSERT_TRUE(link.ready());
+  link.sim.sendSignal(SIGUSR1);
+  const QByteArray stream = link.term.read(12 * 7);
+  QList<int> values;
+  for (qsizetype at = 0; at + 7 <= stream.size(); at += 7) {
+    const KnobFrame knob = parseKnobFrame(stream.mid(at, 7));
+    EXPECT_EQ(knob.param, 1005);
+    values << knob.value;
+  }
+  EXPECT_EQ(values, (QList<int>{0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 1}));
+  EXPECT_EQ(link.term.readFor(100), "");
+  EXPECT_EQ(link.term.command("1005?"), "1\r\n>");
+}
+
 TEST(SimUnsolicited, RestartLineOnSigusr2) {
   SimLink link;
   ASSERT_TRUE(link.ready());

@@ -11,8 +11,9 @@
 namespace zarvox::test {
 
 // What a --verbose simulator reports, line by line ("'1005=42' -> >", "upload block
-// received, sum 1234"). Each call asks the module something known and waits until its
-// report has come, so nothing is still on the way.
+// received, sum 1234", "midi: F0 00 ... F7 -> ..."). Each call asks the module something
+// known, over whichever link is open, and waits until its report has come, so nothing is
+// still on the way.
 class SimActivity {
 public:
   explicit SimActivity(const QStringList& extraArgs = {}) : sim_(QStringList{"--verbose"} + extraArgs) {}
@@ -28,7 +29,7 @@ public:
       qsizetype at = consumed_;
       for (qsizetype end; (end = seen_.indexOf(u'\n', at)) >= 0; at = end + 1) {
         const QString line = seen_.mid(at, end - at).remove(QStringLiteral("zarvox5-sim: "));
-        if (line.startsWith("'1511?' ->")) {
+        if (line.startsWith("'1511?' ->") || (line.startsWith("midi: ") && line.contains(kQueryOverMidi))) {
           consumed_ = end + 1;
           return lines;
         }
@@ -51,7 +52,13 @@ public:
     return out;
   }
 
+  // The MIDI messages the module got, as the hex bytes of each report (the closing query's
+  // report is not among the lines).
+  static QStringList midiRequests(const QStringList& lines) { return lines.filter(QRegularExpression("^midi: [0-9A-F]{2} ")); }
+
 private:
+  // "1511?" as the text of a SysEx command message.
+  static constexpr const char* kQueryOverMidi = "31 35 31 31 3F";
   SimProcess sim_;
   QString seen_;
   qsizetype consumed_ = 0;
