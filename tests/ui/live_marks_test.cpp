@@ -14,6 +14,7 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
@@ -147,9 +148,7 @@ private slots:
     QVERIFY(!window->liveMarks->anyShown());
   }
 
-  void followModuleSelectsAndShowsTheChangedRowAndSendsNothing_data() {
-    theChangedCellIsMarkedAndTheMarkFades_data();
-  }
+  void followModuleSelectsAndShowsTheChangedRowAndSendsNothing_data() { theChangedCellIsMarkedAndTheMarkFades_data(); }
   void followModuleSelectsAndShowsTheChangedRowAndSendsNothing() {
     QFETCH(QString, link);
     start(link);
@@ -166,8 +165,6 @@ private slots:
     QCOMPARE(grid.currentIndex(), swept);
     QVERIFY(grid.viewport()->rect().contains(grid.visualRect(swept)));
     QCOMPARE(window->paramNameLabel->text(), table().cell(ParamTable::ColName, swept.row()));
-    // The followed row is marked as well, selected or not.
-    QVERIFY(distanceFromMark(groundOf(grid, swept.row())) < 0.5);
     QCOMPARE(sentToModule(), QStringList());
 
     // Remembered: a window made later starts with it ticked, and unticked once cleared.

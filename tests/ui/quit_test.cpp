@@ -14,6 +14,7 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
