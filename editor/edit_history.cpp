@@ -61,19 +61,14 @@ QString EditHistory::redoText() const {
   return redo_.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + redo_.last().describe();
 }
 
-std::optional<EditStep> EditHistory::takeUndo() {
-  if (undo_.isEmpty()) return std::nullopt;
-  EditStep step = undo_.takeLast();
-  redo_.append(step);
-  dragStepOpen_ = false;
-  emit changed();
-  return step;
-}
+std::optional<EditStep> EditHistory::takeUndo() { return moveNewest(undo_, redo_); }
 
-std::optional<EditStep> EditHistory::takeRedo() {
-  if (redo_.isEmpty()) return std::nullopt;
-  EditStep step = redo_.takeLast();
-  undo_.append(step);
+std::optional<EditStep> EditHistory::takeRedo() { return moveNewest(redo_, undo_); }
+
+std::optional<EditStep> EditHistory::moveNewest(QList<EditStep>& from, QList<EditStep>& to) {
+  if (from.isEmpty()) return std::nullopt;
+  EditStep step = from.takeLast();
+  to.append(step);
   dragStepOpen_ = false;
   emit changed();
   return step;

@@ -63,6 +63,7 @@ signals:
 
 private:
   void push(const EditStep& step);
+  std::optional<EditStep> moveNewest(QList<EditStep>& from, QList<EditStep>& to);
 
   QList<EditStep> undo_;
   QList<EditStep> redo_;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QToolButton>
 
 namespace zarvox {
 namespace {
@@ -31,6 +32,10 @@ QAction* action(QMenu* menu, const QString& text, const char* objectName, const 
 }  // namespace
 
 void MainWindow::buildMenus() {
+  menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
+  // The bar's own button for menus that do not fit is a control a screen reader reaches too.
+  if (auto* more = menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")))
+    more->setAccessibleName(QStringLiteral("More menus"));
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   openValuesAction = action(file, QStringLiteral("Open values file..."), "openValuesAction",
                             QStringLiteral("Without a link: show the values of a file in the table to edit them there"));
