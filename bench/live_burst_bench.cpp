@@ -133,10 +133,11 @@ int main(int argc, char** argv) {
         std::printf("burst of %d values sent by the module (one every %d ms) over MIDI, the window shown, median of %d:\n",
                     values, paceMs, kRounds);
         for (int i = 0; i < 3; ++i)
-          std::printf("  %-17s: %.1f us CPU per value (ratio to marks off %.2f, goal <= 1.5), longest loop gap %.1f ms "
-                      "(worst %.1f, goal < 50)\n",
-                      kMarkNames[i], median(cpu[i]), median(cpu[i]) / off, median(gap[i]),
-                      *std::max_element(gap[i].begin(), gap[i].end()));
+          std::printf(
+              "  %-17s: %.1f us CPU per value (ratio to marks off %.2f, goal <= 1.5), longest loop gap %.1f ms "
+              "(worst %.1f, goal < 50)\n",
+              kMarkNames[i], median(cpu[i]), median(cpu[i]) / off, median(gap[i]),
+              *std::max_element(gap[i].begin(), gap[i].end()));
       }
       window.CloseLink();
     }

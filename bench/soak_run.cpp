@@ -4,9 +4,9 @@
 // round and every EVERY rounds it prints what the process holds (scripts/soak.sh).
 //
 //   soak_run SCRIPT ROUNDS serial PATH [EVERY]     the cable at PATH (listed through ZARVOX_SERIAL_PORTS)
-//   soak_run SCRIPT ROUNDS midi PORT [EVERY]       the MIDI ports named PORT
+//   soak_run SCRIPT ROUNDS midi PORT [EVERY]       the MIDI ports whose names end with PORT
 //
-// Output lines: "round R rss_kb N fds N threads N timers N log_lines N failed N".
+// Output lines: "round R rss_kb N fds N threads N timers N log_lines N failed N panel_lines N".
 #include "app/editor_window.h"
 #include "app/program_start.h"
 #include "app/update_panel_start.h"
@@ -121,7 +121,8 @@ void answerDeviceDialog(ShellWindows& shell, const Plan& plan) {
       for (QListView* list : {dialog->midiInputList, dialog->midiOutputList})
         for (int line = 0; line < list->model()->rowCount(); ++line) {
           const QModelIndex index = list->model()->index(line, 0);
-          list->model()->setData(index, index.data().toString() == plan.device ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+          list->model()->setData(index, index.data().toString().endsWith(plan.device) ? Qt::Checked : Qt::Unchecked,
+                                 Qt::CheckStateRole);
         }
     } else {
       for (int row = 0; row < dialog->cableTable->rowCount(); ++row)
@@ -141,10 +142,18 @@ int drive(ShellWindows& shell, Maintenance& maintenance, const Plan& plan, Timer
   }
   ScriptRunner runner(maintenance, shell.namedActions);
   int failed = 0;
+  // The panel's message field: the lines the script runner writes there.
+  const auto panelLines = [&] {
+    int lines = 0;
+    if (shell.updatePanel)
+      for (const QPlainTextEdit* field : shell.updatePanel->findChildren<QPlainTextEdit*>()) lines += field->blockCount();
+    return lines;
+  };
   const auto report = [&](int round) {
-    std::printf("round %d rss_kb %lld fds %lld threads %lld timers %lld log_lines %d failed %d\n", round, residentKb(),
-                qlonglong(entriesOf(QStringLiteral("/proc/self/fd"))), qlonglong(entriesOf(QStringLiteral("/proc/self/task"))),
-                qlonglong(activeTimers(watch)), shell.logWindow ? shell.logWindow->logText->blockCount() : -1, failed);
+    std::printf("round %d rss_kb %lld fds %lld threads %lld timers %lld log_lines %d failed %d panel_lines %d\n", round,
+                residentKb(), qlonglong(entriesOf(QStringLiteral("/proc/self/fd"))),
+                qlonglong(entriesOf(QStringLiteral("/proc/self/task"))), qlonglong(activeTimers(watch)),
+                shell.logWindow ? shell.logWindow->logText->blockCount() : -1, failed, panelLines());
     std::fflush(stdout);
   };
   report(0);
@@ -155,6 +164,12 @@ int drive(ShellWindows& shell, Maintenance& maintenance, const Plan& plan, Timer
       std::fprintf(stderr, "soak_run: round %d: %s\n", round,
                    qPrintable(result.failedCommand.isEmpty() ? result.problems.join(QStringLiteral("; "))
                                                              : QStringLiteral("stopped at ") + result.failedCommand));
+      // The log's last lines say why.
+      if (shell.logWindow) {
+        const QStringList lines = shell.logWindow->text().split(u'\n');
+        for (const QString& line : lines.mid(std::max<qsizetype>(0, lines.size() - 12)))
+          std::fprintf(stderr, "  | %s\n", qPrintable(line));
+      }
       if (!result.started) return 1;
     }
     if (round == 1 || round % plan.every == 0 || round == plan.rounds) report(round);

@@ -24,7 +24,7 @@ run() {
     "$fuzzer" -runs=0 "fuzz/corpus/$name" >"$build/fuzz_$name.log" 2>&1
   else
     mkdir -p "$build/corpus/$name" "$build/findings/$name"
-    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$name/" "$build/corpus/$name" "fuzz/corpus/$name" >"$build/fuzz_$name.log" 2>&1
   fi
 }

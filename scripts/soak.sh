@@ -11,17 +11,20 @@
 #   scripts/soak.sh [ROUNDS] [CLI_RUNS]      defaults 500 and 1000
 # Environment: BUILD (default build-dev; configured here with -DZARVOX_BENCH=ON), SOAK_RUN (another
 # soak_run binary, e.g. a copy of an earlier build with its editor_files folder beside it),
-# SOAK_LINKS (default "serial midi"), SOAK_KEEP=1 keeps the work folder.
+# SOAK_LINKS (default "serial midi"), SOAK_NO_BUILD=1 uses the binaries as they are, SOAK_KEEP=1
+# keeps the work folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 rounds=${1:-500}
 cli_runs=${2:-1000}
 build=${BUILD:-build-dev}
-links=${SOAK_LINKS:-serial midi}
+links=${SOAK_LINKS-serial midi}
 
-cmake -S . -B "$build" -DZARVOX_BENCH=ON >/dev/null
-cmake --build "$build" -j"${SOAK_BUILD_JOBS:-2}" --target soak_run zarvox5-cli zarvox5-sim
+if [[ ${SOAK_NO_BUILD:-0} != 1 ]]; then
+  cmake -S . -B "$build" -DZARVOX_BENCH=ON >/dev/null
+  cmake --build "$build" -j2 --target soak_run zarvox5-cli zarvox5-sim
+fi
 soak=${SOAK_RUN:-$root/$build/bench/soak_run}
 cli=$root/$build/cli/zarvox5-cli
 sim=$root/$build/sim/zarvox5-sim

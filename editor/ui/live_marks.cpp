@@ -2,6 +2,9 @@
 
 #include "editor/ui/param_grid.h"
 
+#include <iterator>
+#include <utility>
+
 namespace zarvox {
 
 LiveMarks::LiveMarks(ParamGrid& grid, QObject* parent) : QObject(parent), grid_(grid) {

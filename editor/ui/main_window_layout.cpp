@@ -8,6 +8,7 @@
 #include "editor/ui/param_grid_delegate.h"
 #include "shell/ui/hinted_controls.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -13,8 +13,8 @@
 #include "shell/ui/hinted_controls.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace zarvox {
@@ -118,7 +118,8 @@ QCheckBox* MainWindow::buildFollowBox(QWidget* parent) {
   followModuleBox = new QCheckBox(QStringLiteral("Follow module"), parent);
   followModuleBox->setObjectName(QStringLiteral("followModuleBox"));
   followModuleBox->setAccessibleName(followModuleBox->text());
-  setHint(followModuleBox, QStringLiteral("Select the row whose value was changed last on Zarvox.5 itself (a knob turned on the organ)"));
+  setHint(followModuleBox,
+          QStringLiteral("Select the row whose value was changed last on Zarvox.5 itself (a knob turned on the organ)"));
   return followModuleBox;
 }
 
@@ -137,7 +138,8 @@ void MainWindow::followModule(int row) {
   if (!followModuleBox->isChecked()) return;
   // Moving the selection under a typing user or a dragged track bar would hand their edit
   // to another row.
-  if (paramGrid->state() == QAbstractItemView::EditingState || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  const auto* typing = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+  if ((typing && paramGrid->isAncestorOf(typing)) || QGuiApplication::mouseButtons() != Qt::NoButton) return;
   selectRow(row);
 }
 

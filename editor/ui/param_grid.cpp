@@ -92,9 +92,15 @@ int ParamGrid::filterRows(const QString& text) {
 void ParamGrid::applyFilter() {
   const RowFilter filter = zarvox::filterRows(table_, filterText_);
   matches_ = filter.matches;
-  // Only the rows that change: hiding a row costs the header a relayout.
+  // A header that paints places each row it hides or shows anew, all rows each time; quiet,
+  // it places them once when the grid paints.
+  QHeaderView* rowHeader = verticalHeader();
+  const bool painting = rowHeader->updatesEnabled();
+  rowHeader->setUpdatesEnabled(false);
   for (int row = 0; row < int(filter.shown.size()); ++row)
     if (isRowHidden(row) == filter.shown[row]) setRowHidden(row, !filter.shown[row]);
+  rowHeader->setUpdatesEnabled(painting);
+  viewport()->update();
 }
 
 int ParamGrid::firstShownRowOfSection(int headerRow) const {

@@ -85,7 +85,7 @@ void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   }
   if (live > 0.0) {
     // The selected row's light text would vanish on the yellow while the mark is strong.
-    const bool selected = option.state & QStyle::State_Selected;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QColor text = option.palette.color(selected && live < 0.5 ? QPalette::HighlightedText : QPalette::Text);
     return paintText(painter, option, index, index.data().toString(), text, false, live);
   }

@@ -1,6 +1,7 @@
 // What a failed open of the serial device tells the user: missing, no permission (naming
 // the device's group, or the udev rule for a device of root's), or held by another program.
 #include "link/serial/serial_port_chip.h"
+#include "tests/support/temp_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using namespace zarvox;
+using namespace zarvox::test;
 
 namespace {
 
@@ -32,10 +34,8 @@ QString giveToOtherGroup(const QString& path) {
 
 TEST(SerialOpenFailure, NamesTheDevicesOwnGroupOrTheUdevRule) {
   QTemporaryDir dir;
-  const QString device = dir.filePath("ttyUSB7");
-  QFile file(device);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.close();
+  const QString device = writeFile(dir, "ttyUSB7", {});  // stands in for the serial device
+  ASSERT_FALSE(device.isEmpty());
   const QString group = giveToOtherGroup(device);
   ASSERT_FALSE(group.isEmpty()) << "no group other than root to give the device to";
 
@@ -61,10 +61,8 @@ TEST(SerialOpenFailure, NamesTheDevicesOwnGroupOrTheUdevRule) {
 // opens everything, so there it must say yes).
 TEST(SerialOpenFailure, RealCheckFollowsTheModeBits) {
   QTemporaryDir dir;
-  const QString device = dir.filePath("ttyUSB7");
-  QFile file(device);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.close();
+  const QString device = writeFile(dir, "ttyUSB7", {});  // stands in for the serial device
+  ASSERT_FALSE(device.isEmpty());
   const QByteArray native = QFile::encodeName(device);
   EXPECT_TRUE(mayReadAndWrite(native));
   ASSERT_EQ(::chmod(native.constData(), 0), 0);

@@ -231,6 +231,21 @@ const std::vector<ShotStep> steps = {
        find.clear();
        return true;
      }},
+    {"main window with a knob turned on the module, followed and marked",
+     [](Session& s) {
+       if (simulatorPid <= 0) return true;
+       MainWindow& window = *s.mainWindow;
+       window.followModuleBox->setChecked(true);
+       const int before = window.paramEditor().selection.SelectedRow();
+       if (::kill(pid_t(simulatorPid), SIGUSR1) != 0) return false;
+       // The log window's pump reads the module's frame; the follow moves the selection.
+       QDeadlineTimer deadline(3000);
+       while (window.paramEditor().selection.SelectedRow() == before && !deadline.hasExpired()) WaitMs(20);
+       WaitMs(150);  // the mark still strong, the repaint timer past
+       saveShot(window, QStringLiteral("main_window_live"));
+       window.followModuleBox->setChecked(false);
+       return window.paramEditor().selection.SelectedRow() != before;
+     }},
     {"log window after a few exchanges",
      [](Session& s) {
        QString reply;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/base/link_state.h"
 #include "link/command_layer.h"
 #include "tests/support/sim_process.h"
 
@@ -20,8 +21,10 @@ public:
   SimProcess& process() { return sim_; }
 
   QStringList sinceLastCall() {
+    // Over MIDI the program itself asks for #1511 on connecting: a number nothing else asks for closes there.
+    const bool midi = linkState().MidiOpen;
     QString reply;
-    SendCmd("1511?", 1000, reply);
+    SendCmd(midi ? "9999?" : "1511?", 1000, reply);
     QDeadlineTimer deadline(5000);
     for (;;) {
       seen_ += QString::fromLocal8Bit(sim_.errorOutput());
@@ -29,7 +32,7 @@ public:
       qsizetype at = consumed_;
       for (qsizetype end; (end = seen_.indexOf(u'\n', at)) >= 0; at = end + 1) {
         const QString line = seen_.mid(at, end - at).remove(QStringLiteral("zarvox5-sim: "));
-        if (line.startsWith("'1511?' ->") || (line.startsWith("midi: ") && line.contains(kQueryOverMidi))) {
+        if (midi ? line.startsWith(kQueryOverMidi) : line.startsWith("'1511?' ->")) {
           consumed_ = end + 1;
           return lines;
         }
@@ -57,8 +60,8 @@ public:
   static QStringList midiRequests(const QStringList& lines) { return lines.filter(QRegularExpression("^midi: [0-9A-F]{2} ")); }
 
 private:
-  // "1511?" as the text of a SysEx command message.
-  static constexpr const char* kQueryOverMidi = "31 35 31 31 3F";
+  // "9999?" as the module gets it over MIDI: a request for the text of #9999.
+  static constexpr const char* kQueryOverMidi = "midi: F0 00 20 04 33 17 4E 0F F7 ->";
   SimProcess sim_;
   QString seen_;
   qsizetype consumed_ = 0;

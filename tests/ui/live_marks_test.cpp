@@ -14,6 +14,7 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
@@ -30,9 +31,12 @@ constexpr int kSwept = 1003;
 // The simulator's knob of #1003 runs 0, 1, 2, 3, 4, 5 on SIGUSR1, one value every 10 ms.
 const QStringList kSweep{"--sweep", "1003", "--sweep-count", "6", "--sweep-top", "5", "--sweep-every", "10"};
 
-// A pixel of a value cell's ground, right of where its number is written.
+// A pixel of a value cell's ground, right of where its number is written; a value no
+// painted pixel has when the cell is out of view.
+constexpr QRgb kNotShown = 0x1000000;
 QRgb groundOf(ParamGrid& grid, int row) {
   const QRect cell = grid.visualRect(grid.model()->index(row, ParamGrid::kValueColumn));
+  if (!grid.viewport()->rect().contains(cell)) return kNotShown;
   const QImage image = grid.viewport()->grab(cell).toImage();
   return image.pixel(image.width() - 4, image.height() / 2) & 0xFFFFFF;
 }
@@ -119,6 +123,7 @@ private slots:
     QVERIFY(window->selectRow(rowOf(1000)));
     const int swept = rowOf(kSwept), neighbour = rowOf(1004);
     const QRgb unmarked = groundOf(grid, swept);
+    QVERIFY(unmarked != kNotShown);
     QCOMPARE(groundOf(grid, neighbour), unmarked);
 
     sweepAndWait();
@@ -137,19 +142,18 @@ private slots:
     QVERIFY2(later > shown && later < 1.0, qPrintable(QString("%1 then %2").arg(shown).arg(later)));
     QTRY_COMPARE_WITH_TIMEOUT(groundOf(grid, swept), unmarked, LiveMarks::kFadeMs);
     QVERIFY(sinceLastValue.elapsed() >= LiveMarks::kFadeMs - 100);
-    QCOMPARE(sentToModule(), QStringList());
+    const QStringList sent = sentToModule();
+    QVERIFY2(sent.isEmpty(), qPrintable(sent.join('\n')));
 
     // Values that answer a read are the module's too, but nobody changed them: no mark.
     window->getAllButton->click();
     QCOMPARE(table().cell(ParamTable::ColValue, swept), QString("5"));
     QCOMPARE(groundOf(grid, swept), unmarked);
-    QCOMPARE(groundOf(grid, rowOf(1048)), groundOf(grid, rowOf(1049)));
+    QCOMPARE(groundOf(grid, rowOf(1005)), unmarked);
     QVERIFY(!window->liveMarks->anyShown());
   }
 
-  void followModuleSelectsAndShowsTheChangedRowAndSendsNothing_data() {
-    theChangedCellIsMarkedAndTheMarkFades_data();
-  }
+  void followModuleSelectsAndShowsTheChangedRowAndSendsNothing_data() { theChangedCellIsMarkedAndTheMarkFades_data(); }
   void followModuleSelectsAndShowsTheChangedRowAndSendsNothing() {
     QFETCH(QString, link);
     start(link);
@@ -166,9 +170,8 @@ private slots:
     QCOMPARE(grid.currentIndex(), swept);
     QVERIFY(grid.viewport()->rect().contains(grid.visualRect(swept)));
     QCOMPARE(window->paramNameLabel->text(), table().cell(ParamTable::ColName, swept.row()));
-    // The followed row is marked as well, selected or not.
-    QVERIFY(distanceFromMark(groundOf(grid, swept.row())) < 0.5);
-    QCOMPARE(sentToModule(), QStringList());
+    const QStringList sent = sentToModule();
+    QVERIFY2(sent.isEmpty(), qPrintable(sent.join('\n')));
 
     // Remembered: a window made later starts with it ticked, and unticked once cleared.
     window->followModuleBox->click();

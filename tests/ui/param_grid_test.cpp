@@ -14,6 +14,11 @@
 #include "tests/support/link_reset.h"
 #include "tests/ui/main_window_fixture.h"
 
+#include <QApplication>
+#include <cmath>
+#include <csignal>
+#include <map>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -442,15 +447,27 @@ private slots:
     }
     QCOMPARE(fresh.valuesSourceLabel->text(), QString("Values from the description file: not read from a module yet"));
 
-    // A group read that gets nothing: its rows dim, the others keep the module's look.
-    QCOMPARE(sim->process().stop(), 0);
+    // A group read that gets nothing while the link stays: its rows dim, the others keep
+    // the module's look.
+    sim->process().sendSignal(SIGSTOP);
     window->getGroupButton->click();
+    sim->process().sendSignal(SIGCONT);
     QTRY_COMPARE(window->valuesSourceLabel->text(), QString("8 values not read from the module (dimmed)"));
+    QVERIFY(linkState().Connected);
     table().requestRepaint();
     table().flushRepaint();
     QVERIFY(pixelsOf(grid, rowOf(1003), 2, dim) > 0);
     QCOMPARE(pixelsOf(grid, rowOf(1003), 2, voice), 0);
     QCOMPARE(pixelsOf(grid, rowOf(1256), 2, dim), 0);
+
+    // A link lost while nothing is read: every row dims, as the module may change unseen.
+    QCOMPARE(sim->process().stop(), 0);
+    QTRY_COMPARE(window->linkStatusLabel->text(), QString("link lost"));
+    QTRY_COMPARE(window->valuesSourceLabel->text(), QString("13 values not read from the module (dimmed)"));
+    table().requestRepaint();
+    table().flushRepaint();
+    for (int param : {1000, 1256, 1498, 1101})
+      QVERIFY2(pixelsOf(grid, rowOf(param), 2, dim) > 0, qPrintable(QString::number(param)));
   }
 
   void statusBarNamesTheLinkTheFirmwareAndTheOwner() {

@@ -14,6 +14,7 @@
 #include "tests/ui/main_window_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -84,6 +85,7 @@ private slots:
     });
     QCOMPARE(runProgram(*qApp, parts), 0);
     const qint64 closedInMs = sinceClose.elapsed();
+    qInfo("the run ended %lld ms after the main window was closed", closedInMs);
 
     QVERIFY(stoppedAt > 0);
     QVERIFY2(closedInMs < 1000, qPrintable(QString("the run ended %1 ms after the close").arg(closedInMs)));
