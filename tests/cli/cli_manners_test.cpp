@@ -120,7 +120,7 @@ TEST(CliManners, DiffOfTwoFilesNeedsNoModule) {
       {{a, "-"}, "", 2, "", "zarvox5-cli: standard input: the file is empty\n"},
   };
   for (const Case& c : cases) {
-    const CliRun r = cli(QStringList{"diff"} + c.args, c.input);
+    const ProgramRun r = cli(QStringList{"diff"} + c.args, c.input);
     EXPECT_EQ(r.exitCode, c.exitCode) << trace(c.args, r);
     EXPECT_EQ(r.out, c.out) << trace(c.args, r);
     EXPECT_EQ(r.err, c.err) << trace(c.args, r);
