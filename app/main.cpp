@@ -5,7 +5,6 @@
 #include "app/program_start.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <cstring>
 
@@ -44,9 +43,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   nameApplication();
   QApplication::setDesktopFileName(QStringLiteral("zarvox5-configurator"));
-  // The installed theme icon when there is one, else our own copy of it.
-  QApplication::setWindowIcon(
-      QIcon::fromTheme(QStringLiteral("zarvox5-configurator"), QIcon(QStringLiteral(":/icons/zarvox5-configurator.svg"))));
+  setProgramIcon();
   // The update and maintenance state of the run; the update panel shows it.
   Maintenance maintenance;
   return runProgram(app, {[&maintenance](ShellWindows& shell) { return createEditorWindow(shell, maintenance); },

@@ -7,10 +7,21 @@
 #include "shell/ui/log_window.h"
 
 #include <QApplication>
+#include <QIcon>
+
+// The icon's resource lives in this static library: naming its loader keeps the linker
+// from dropping it.
+static void initIconResource() { Q_INIT_RESOURCE(app_icon); }
 
 namespace zarvox {
 
 void nameApplication() { QApplication::setApplicationName(QStringLiteral("zarvox5-configurator")); }
+
+void setProgramIcon() {
+  initIconResource();
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("zarvox5-configurator"), QIcon(QStringLiteral(":/icons/zarvox5-configurator.svg"))));
+}
 
 int runProgram(QApplication& app, const ProgramParts& parts) {
   ShellWindows shell;

@@ -29,6 +29,10 @@ struct ProgramParts {
 // display name: the window system would add that to every title bar.
 void nameApplication();
 
+// The program's icon for every window (the window system's title bar and task list): the
+// installed theme icon when there is one, else the copy built into the program.
+void setProgramIcon();
+
 // Creates the windows in order (main window, log window, device dialog, help viewer,
 // update panel), runs until the main window closes, and destroys them in reverse order;
 // each writes its settings as it goes. Returns the program's exit code.

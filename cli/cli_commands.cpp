@@ -188,10 +188,12 @@ const QList<CliCommand>& cliCommands() {
        runGetGroup, checkGroupParam},
       {"set-group", "N -i FILE", "send the values that FILE (CSV as get-all writes it) holds for the group of N", 1, 1,
        CliCommand::Input, true, runSetGroup, checkGroupParam},
-      {"diff", "FILE",
+      {"diff", "FILE | A B",
        "read every value as get-all does and print each one that differs from FILE (CSV as get-all writes it) as \"#N: module V, "
-       "file W\"; exit 0 when none differs, 1 when some do, 2 when FILE is bad or not every value could be read",
-       1, 1, CliCommand::NoFile, true, runDiff},
+       "file W\"; with two files, no module: print each parameter whose value differs between A and B as \"#N: A V, B W\" "
+       "(\"-\" for a parameter one file leaves out); exit 0 when none differs, 1 when some do, 2 when a file is bad or not "
+       "every value could be read",
+       1, 2, CliCommand::NoFile, true, runDiff, checkDiff, diffNeedsLink},
       {"board-info", "[--json]", "read the board information: owner, serial, versions, finalized and shadow flash", 0, 0,
        CliCommand::NoFile, true, runBoardInfo},
       {"store-group", "N", "store the module's values of the group of N as its start-up values", 1, 1, CliCommand::NoFile, true,

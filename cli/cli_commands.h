@@ -16,6 +16,8 @@ struct CliCommand {
   int (*run)(const QStringList& args, const QString& file);
   // What is wrong with the arguments, found before any connect; empty when nothing is.
   QString (*check)(const QStringList& args) = nullptr;
+  // Whether these arguments need the module, where that depends on them; else needsLink.
+  bool (*needsLinkFor)(const QStringList& args) = nullptr;
 };
 
 const QList<CliCommand>& cliCommands();

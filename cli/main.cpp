@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   StderrLog stderrLog;
   if (parser.isSet(QStringLiteral("log"))) AttachLogView(&stderrLog);
 
-  if (!command->needsLink) return command->run(args, file);
+  if (!(command->needsLinkFor ? command->needsLinkFor(args) : command->needsLink)) return command->run(args, file);
 
   installStopOnInterrupt();
   const bool serialOnly = parser.isSet(QStringLiteral("serial"));

@@ -2,6 +2,7 @@
 
 #include "editor/assign_tables.h"
 #include "editor/drop_downs.h"
+#include "editor/edit_history.h"
 #include "editor/group_selection.h"
 #include "editor/param_table.h"
 #include "editor/value_exchange.h"
@@ -15,6 +16,8 @@ struct ParamEditor {
   DropDowns dropDowns;
   GroupSelection selection{table};
   ValueExchange exchange{table, selection};
+  // The window's undo and redo; values read from the module never enter it.
+  EditHistory history;
 };
 
 }  // namespace zarvox

@@ -87,6 +87,7 @@ bool ValueExchange::SetRowValue(int row, int32_t v) {
     v = v != 0 ? 255 : 0;
   }
   if (param < 0 || v == shown) return true;
+  if (gridOnlyEdits()) return setRowOnly(row, shown, v), true;
   const QString what = QStringLiteral("#%1 = %2").arg(param).arg(v);
   if (refuseWithoutLink(what)) return false;
   const int32_t before = table_.cellInt(ParamTable::ColValue, row, 0);
@@ -99,14 +100,45 @@ bool ValueExchange::SetRowValue(int row, int32_t v) {
     refuseWithoutLink(what);
     return false;
   }
+  emit valueEdited(row, shown, v);
   return true;
 }
 
-void ValueExchange::sendLogged(int32_t param, int32_t value) {
+bool ValueExchange::linkConnected() { return linkState().Connected; }
+
+void ValueExchange::setRowOnly(int row, int32_t before, int32_t v) {
+  table_.setRowValue(row, v);
+  table_.setValueFromModule(row, false);
+  table_.requestRepaint();
+  if (before != v) emit valueEdited(row, before, v);
+}
+
+bool ValueExchange::sendLogged(int32_t param, int32_t value) {
   // What the editor changes on the module shows in the log, as every other command does.
   LogLine(QStringLiteral("# Set #%1=%2").arg(param).arg(value));
   QString reply;
-  if (SetParam(param, value, kValueTimeoutMs, reply)) table_.setValueFromModule(table_.rowOfParam(param), true);
+  if (!SetParam(param, value, kValueTimeoutMs, reply)) return false;
+  table_.setValueFromModule(table_.rowOfParam(param), true);
+  return true;
+}
+
+bool ValueExchange::applyValues(const QList<std::pair<int32_t, int32_t>>& values) {
+  const bool connected = linkConnected();
+  bool allTaken = true;
+  for (const auto& [param, value] : values) {
+    const int row = table_.rowOfParam(param);
+    if (row < 0) {
+      allTaken = false;
+      continue;
+    }
+    table_.setRowValue(row, value);
+    if (!connected)
+      table_.setValueFromModule(row, false);
+    else if (!sendLogged(param, value))
+      allTaken = false;
+  }
+  table_.requestRepaint();
+  return allTaken;
 }
 
 void ValueExchange::markAsked(int first, int last) {
@@ -137,7 +169,8 @@ void ValueExchange::sendTypedValue() {
   const auto param = parseInteger(table_.cell(ParamTable::ColNumber, row));
   if (!param) return;
   const QString text = table_.cell(ParamTable::ColValue, row);
-  if (refuseWithoutLink(QStringLiteral("#%1 = %2").arg(*param).arg(text))) return;
+  const bool gridOnly = gridOnlyEdits();
+  if (!gridOnly && refuseWithoutLink(QStringLiteral("#%1 = %2").arg(*param).arg(text))) return;
   const auto value = parseInteger(text);
   if (!value) {
     // Sent as 0 it would overwrite the module's value.
@@ -154,7 +187,12 @@ void ValueExchange::sendTypedValue() {
     emit refused(line);
     return;
   }
+  // The row's item still holds the value before the typing.
+  const int32_t before = table_.rowItem(row).value;
+  if (gridOnly) return setRowOnly(row, before, *value);
   sendLogged(*param, *value);
+  table_.setRowValue(row, *value);
+  if (before != *value) emit valueEdited(row, before, *value);
 }
 
 ValueReadCount ValueExchange::readBlock(int first, int count) { return {count, ReadParamBlock(first, count)}; }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <cstdint>
 #include <utility>
 
@@ -42,8 +43,16 @@ public:
 
   // Shows and sends a value chosen in an editor; sends nothing when the row shows it already.
   // Without a link the value is refused: the row keeps its value, the log and
-  // editRefused say why; false then.
+  // editRefused say why; false then. With grid-only edits on, a value without a link
+  // changes the row only.
   bool SetRowValue(int row, int32_t v);
+  // Edits without a link change the grid instead of being refused (a values file is shown).
+  void setGridOnlyEdits(bool on) { gridOnlyEdits_ = on; }
+  bool gridOnlyEdits() const { return gridOnlyEdits_ && !linkConnected(); }
+  // Puts values (parameter, value) into their rows and sends each over the link; without
+  // a link the rows change only and no longer count as the module's. No edit is reported.
+  // False when a parameter has no row or a value was not answered.
+  bool applyValues(const QList<std::pair<int32_t, int32_t>>& values);
 
   // The values a row may send: 0 to its maximum; assign rows also -1 ("nothing assigned").
   std::pair<int32_t, int32_t> rowRange(int row) const;
@@ -71,6 +80,9 @@ public:
 
 signals:
   void editorBusyChanged(bool busy);
+  // The user changed a row's value in an editor (sent, or in the grid only); values read
+  // from the module and applyValues never come here.
+  void valueEdited(int row, int32_t before, int32_t after);
   // A value or a group was not sent because no link is connected; `text` says so.
   void editRefused(const QString& text);
   // A typed value or a group was not sent; the line says why, for the status bar.
@@ -88,13 +100,17 @@ private:
   bool sendGroupRows();
   // Checks every row of the group; the first that cannot be sent is refused and named.
   bool groupRowsSendable();
-  void sendLogged(int32_t param, int32_t value);
+  bool sendLogged(int32_t param, int32_t value);
+  static bool linkConnected();
+  // The grid-only form of an edit: the row changes, it no longer holds the module's value.
+  void setRowOnly(int row, int32_t before, int32_t v);
   void markAsked(int first, int last);
   ValueReadCount readBlock(int first, int count);
 
   ParamTable& table_;
   GroupSelection& selection_;
   std::pair<int32_t, int32_t> lastReceived_{0, 0};
+  bool gridOnlyEdits_ = false;
   QString labelPhrActive_ = QStringLiteral("Active: ?");
   QString labelVibratoActive_ = QStringLiteral("Active: ?");
 };

@@ -181,8 +181,28 @@ ValueSnapshot readValueSnapshot(const QString& path) {
   return s;
 }
 
-bool valueSnapshotCsv(const ParamTable& table, QByteArray& csv, QString& error) {
+QByteArray snapshotCsv(const QList<SnapshotRow>& rows) {
   QString text = kHeading + u'\n';
+  for (const SnapshotRow& row : rows)
+    text += QString::number(row.number) + u',' + csvField(row.name) + u',' + QString::number(row.value) + u'\n';
+  return text.toUtf8();
+}
+
+static bool saveCsv(const QByteArray& csv, const QString& path, QString& error) {
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit()) {
+    error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool writeSnapshotRows(const QList<SnapshotRow>& rows, const QString& path, QString& error) {
+  return saveCsv(snapshotCsv(rows), path, error);
+}
+
+bool valueSnapshotCsv(const ParamTable& table, QByteArray& csv, QString& error) {
+  QList<SnapshotRow> rows;
   for (int r = 1; r < table.rows(); ++r) {
     const int number = table.cellInt(ParamTable::ColNumber, r, -1);
     // Headers, numbers the module cannot have, and a number's second row (the index keeps one).
@@ -193,22 +213,15 @@ bool valueSnapshotCsv(const ParamTable& table, QByteArray& csv, QString& error) 
       error = QStringLiteral("#%1 shows \"%2\", not a value from 0 to %3").arg(number).arg(shown.left(20)).arg(kLargest);
       return false;
     }
-    text +=
-        QString::number(number) + u',' + csvField(table.cell(ParamTable::ColName, r)) + u',' + QString::number(*value) + u'\n';
+    rows.append({number, table.cell(ParamTable::ColName, r), *value, 0});
   }
-  csv = text.toUtf8();
+  csv = snapshotCsv(rows);
   return true;
 }
 
 bool writeValueSnapshot(const ParamTable& table, const QString& path, QString& error) {
   QByteArray csv;
-  if (!valueSnapshotCsv(table, csv, error)) return false;
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit()) {
-    error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
-    return false;
-  }
-  return true;
+  return valueSnapshotCsv(table, csv, error) && saveCsv(csv, path, error);
 }
 
 SnapshotComparison compareWithSnapshot(const ParamTable& table, const ValueSnapshot& snapshot) {

@@ -34,6 +34,11 @@ ValueSnapshot parseValueSnapshot(const QByteArray& bytes);
 // Reads and parses a file; the error then begins with the file's name.
 ValueSnapshot readValueSnapshot(const QString& path);
 
+// Rows as a values file, in their order.
+QByteArray snapshotCsv(const QList<SnapshotRow>& rows);
+// Writes rows through QSaveFile: a failure leaves an existing file as it was.
+bool writeSnapshotRows(const QList<SnapshotRow>& rows, const QString& path, QString& error);
+
 // The table's parameter rows as a values file. False, with `error` naming the row, when a
 // value cell does not hold a number (a read that did not reach the row).
 bool valueSnapshotCsv(const ParamTable& table, QByteArray& csv, QString& error);

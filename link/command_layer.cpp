@@ -102,7 +102,7 @@ constexpr int kStatusErrorBits = 0x39;
 // comes as several messages, each ending one reply wait.
 void awaitValues(const ParamReadWatch& watch, int timeoutMs, bool warn) {
   auto& s = linkState();
-  const Deadline deadline(timeoutMs);
+  const Deadline deadline(SysExReplyMs(timeoutMs));
   WaitSysExReply(timeoutMs, false);
   while (!watch.complete() && !deadline.passed() && s.MidiOpen) {
     s.SysExReplyArrived.store(false, std::memory_order_release);

@@ -108,10 +108,15 @@ ScriptRunResult ScriptRunner::RunScriptFile(const QString& path) {
     m_.SetBusy(false);
     return run_;
   }
+  return RunScriptLines(file, name, CountTextLines(path));
+}
+
+ScriptRunResult ScriptRunner::RunScriptLines(QIODevice& file, const QString& name, int count) {
+  run_ = {};
+  firmwareActivated_ = false;
   run_.started = true;
   const LongOperation operation("A script");
   m_.SetBusy(true);
-  const int count = CountTextLines(path);
   m_.addMessage({});
   m_.addMessage(QStringLiteral("Running script \"%1\" (%2 lines)").arg(name).arg(count));
   m_.output().setProgressMaximum(count);

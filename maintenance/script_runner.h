@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace zarvox {
 
 class Maintenance;
@@ -36,6 +38,8 @@ public:
   void setConnectAndLoad(std::function<void()> connect) { connectAndLoad_ = std::move(connect); }
 
   ScriptRunResult RunScriptFile(const QString& path);
+  // The lines of an open script of `count` lines, on a link RunScriptFile has verified.
+  ScriptRunResult RunScriptLines(QIODevice& file, const QString& name, int count);
   // One script command (the line without its point). False stops the script.
   bool RunScriptCommand(const QString& command);
 

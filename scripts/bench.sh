@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${ZARVOX_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DZARVOX_BENCH=ON
-cmake --build "$build" -j"$(nproc)" --target serial_bench midi_bench midi_input_bench get_all_bench window_bench live_burst_bench upload_bench panel_bench backup_bench update_bench zarvox5-sim zarvox5-cli
+cmake --build "$build" -j"$(nproc)" --target serial_bench midi_bench midi_input_bench get_all_bench window_bench find_bench live_burst_bench upload_bench panel_bench backup_bench update_bench zarvox5-sim zarvox5-cli
 "$build/bench/serial_bench"
 "$build/bench/midi_bench"
 # The same at a period common on desktops.
@@ -13,6 +13,7 @@ cmake --build "$build" -j"$(nproc)" --target serial_bench midi_bench midi_input_
 "$build/bench/midi_input_bench"
 "$build/bench/get_all_bench"
 "$build/bench/window_bench"
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/find_bench"
 "$build/bench/live_burst_bench"
 "$build/bench/upload_bench"
 "$build/bench/backup_bench"

@@ -5,16 +5,22 @@
 #   scripts/faults.sh [RUNS]      RUNS per operation, link, fault and rate (default 2)
 #
 # Environment: BUILD (default build) holds cli/zarvox5-cli and sim/zarvox5-sim;
-# FAULT_TIMEOUT (default 60) seconds before a run counts as hung; FAULT_LINKS
-# (default "serial midi"); FAULT_OPS (default "connect get-all upload backup");
+# FAULT_TIMEOUT (default 60) seconds before a run counts as hung (90 more for an
+# activation: a 128 KB upload at the cable's speed and the module's 18 s restart); FAULT_LINKS
+# (default "serial midi"); FAULT_OPS (default "connect get-all upload backup activate
+# window-get-all"); FAULT_FAULTS (default: every fault that applies);
 # FAULT_KEEP=1 keeps the work folder with every run's output.
 #
 # A run is
 #   right     exit 0 and the result checked: get-all's CSV and the preset backup equal
 #             those of a run without faults, the simulator's flash (its --state file)
-#             holds the uploaded image, board-info prints what a clean run prints;
+#             holds the uploaded image, board-info prints what a clean run prints, the
+#             module reports the firmware activated and its links are still there;
+#             the main window's Get All read every value and shows the module's;
 #   failed    a non-zero exit with a message ("zarvox5-cli: ..." or an ERROR line);
 #   false     exit 0 but the result is wrong or missing (failure reported as success);
+#             for the window also any exit: a row shown as read from the module whose
+#             value is not the module's;
 #   hung      still running after FAULT_TIMEOUT seconds;
 #   silent    a non-zero exit without a message, or killed by a signal (a crash);
 #   unchecked exit 0 but the simulator crashed on its way out, so its state file that
@@ -25,11 +31,15 @@ runs=${1:-2}
 build=${BUILD:-build}
 timeout_s=${FAULT_TIMEOUT:-60}
 links=${FAULT_LINKS:-serial midi}
-ops=${FAULT_OPS:-connect get-all upload backup}
+ops=${FAULT_OPS:-connect get-all upload backup activate window-get-all}
+faults=${FAULT_FAULTS:-drop corrupt nak silence lost reboot act-reboot act-lost act-corrupt}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=$root/$build/cli/zarvox5-cli
 sim=$root/$build/sim/zarvox5-sim
+window=$root/$build/tests/ui/window_get_all_run
 [[ -x $cli && -x $sim ]] || { echo "faults.sh: build zarvox5-cli and zarvox5-sim in $build first" >&2; exit 2; }
+[[ " $ops " != *" window-get-all "* || -x $window ]] ||
+  { echo "faults.sh: build window_get_all_run (tests/ui) in $build first" >&2; exit 2; }
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "usage: scripts/faults.sh [RUNS]" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/zarvox-faults.XXXXXX)
@@ -131,15 +141,31 @@ link_args() { if [[ $1 == serial ]]; then echo "--serial $work/tty"; else echo "
 run_cli() {
   local op=$1 link=$2
   rm -f "$work/result"
-  local args
+  local args limit=$timeout_s
+  [[ $op == activate ]] && limit=$((timeout_s + 90))
   case $op in
     connect) args=(board-info) ;;
     get-all) args=(get-all -o "$work/result") ;;
     upload) args=(upload "$work/image.bin" --block "$upload_block") ;;
     backup) args=(backup-presets 3 -o "$work/result") ;;
+    activate) args=(update firmware "$work/firmware.bin" --activate) ;;
+    window-get-all)
+      # shellcheck disable=SC2046
+      QT_QPA_PLATFORM=offscreen timeout -k 5 "$timeout_s" "$window" $(link_args "$link") -o "$work/result" \
+        >"$work/out.txt" 2>"$work/err.txt"
+      return
+      ;;
   esac
   # shellcheck disable=SC2046
-  timeout -k 5 "$timeout_s" "$cli" $(link_args "$link") "${args[@]}" >"$work/out.txt" 2>"$work/err.txt"
+  timeout -k 5 "$limit" "$cli" $(link_args "$link") "${args[@]}" >"$work/out.txt" 2>"$work/err.txt"
+}
+
+# The window's rows that it shows as read from the module, with values not the module's
+# (the clean run's): "number,value" lines of the result against the reference.
+wrong_fresh_rows() {
+  local link=$1
+  join -t, -j1 <(grep ',fresh$' "$work/result" | cut -d, -f1,2 | sort -t, -k1,1) \
+    <(cut -d, -f1,2 "$work/ref-window-get-all-$link" | sort -t, -k1,1) | awk -F, '$2 != $3' | head -5
 }
 
 # Bytes of the simulator's data flash from OFFSET, COUNT long, out of its state file:
@@ -158,6 +184,8 @@ verify() {
     connect) cmp -s "$work/out.txt" "$work/ref-connect-$link" ;;
     get-all) cmp -s "$work/result" "$work/ref-get-all-$link" ;;
     backup) cmp -s "$work/result" "$work/ref-backup-$link" ;;
+    activate) grep -q "firmware activated" "$work/sim.err" && ! grep -q "links lost during the restart" "$work/sim.err" ;;
+    window-get-all) cmp -s "$work/result" "$work/ref-window-get-all-$link" ;;
     upload) [[ -f $work/state ]] && cmp -s <(flash_bytes $((upload_block * 4096)) "$upload_padded_size") "$work/image.padded" ;;
   esac
 }
@@ -183,7 +211,7 @@ calibrate_once() {
   fi
   case $op in
     connect) cp "$work/out.txt" "$work/ref-connect-$link" ;;
-    get-all | backup) cp "$work/result" "$work/ref-$op-$link" ;;
+    get-all | backup | window-get-all) cp "$work/result" "$work/ref-$op-$link" ;;
   esac
   sed -n 's/.*stopped after sending \([0-9]*\) bytes.*/\1/p' "$work/sim.err" | tail -1 >"$work/bytes-$op-$link"
 }
@@ -206,13 +234,20 @@ fault_args() {
     silence) echo "--silent-after $at" ;;
     lost) echo "--unplug-after $at" ;;
     reboot) echo "--reboot-after $at --reboot-ms 600000" ;;
+    act-reboot) echo "--activation-fault reboot" ;;
+    act-lost) echo "--activation-fault lost" ;;
+    act-corrupt) echo "--activation-fault corrupt" ;;
   esac
+  # The activation's result shows in the module's report of what it did.
+  [[ $op == activate ]] && echo "--verbose --activated-firmware 5.60"
+  return 0
 }
 
 rates_of() {
   case $1 in
     drop | corrupt) echo "0.001 0.01" ;;
     nak) echo "0.1 0.5" ;;
+    act-*) echo "once" ;;
     *) echo "20 70" ;;
   esac
 }
@@ -225,6 +260,11 @@ applies() {
   # NAK answers a value-frame or flash-block read request; only the serial link has
   # them, and neither the connect nor an upload reads that way.
   [[ $fault == nak ]] && { [[ $link == serial && ($op == get-all || $op == backup) ]]; return; }
+  # The activation faults strike at the activation only; the activation's own runs are
+  # long (a 128 KB upload and the module's 18 s restart), so it runs with these alone.
+  [[ $fault == act-* || $op == activate ]] && { [[ $fault == act-* && $op == activate ]]; return; }
+  # The window's Get All: a lossy line and a module that falls silent.
+  [[ $op == window-get-all ]] && { [[ $fault == drop || $fault == silence ]]; return; }
   return 0
 }
 
@@ -233,6 +273,8 @@ upload_block=5
 head -c 10240 /dev/urandom >"$work/image.bin"
 { cat "$work/image.bin"; head -c $((3 * 4096 - 10240)) /dev/zero | tr '\0' '\377'; } >"$work/image.padded"
 upload_padded_size=$((3 * 4096))
+# The firmware image an activation takes over: 32 blocks.
+head -c 131072 /dev/urandom >"$work/firmware.bin"
 
 [[ " $links " == *" midi "* ]] && start_jack
 
@@ -242,7 +284,7 @@ rows=()
 for op in $ops; do
   for link in $links; do
     calibrate "$op" "$link"
-    for fault in drop corrupt nak silence lost reboot; do
+    for fault in $faults; do
       applies "$fault" "$op" "$link" || continue
       for rate in $(rates_of "$fault"); do
         key="$op|$link|$fault|$(rate_label "$fault" "$rate")"
@@ -259,6 +301,7 @@ for op in $ops; do
           # checked; it is set apart, not guessed.
           if ((sim_crashed)) && [[ $rc == 0 && $op == upload ]]; then kind=simcrash
           elif [[ $rc == 124 || $rc == 137 ]]; then kind=hung
+          elif [[ $op == window-get-all && -f $work/result && -n $(wrong_fresh_rows "$link") ]]; then kind=false
           elif [[ $rc == 0 ]]; then
             if verify "$op" "$link"; then kind=right; else kind=false; fi
           elif ((rc < 128)) && grep -qE 'zarvox5-cli: |ERROR' "$work/err.txt" "$work/out.txt"; then kind=failed
@@ -280,11 +323,11 @@ for op in $ops; do
   done
 done
 
-printf '\n%-9s %-7s %-8s %-8s %5s %6s %7s %6s %5s %7s %9s\n' operation link fault rate runs right failed false hung silent unchecked
+printf '\n%-14s %-7s %-11s %-8s %5s %6s %7s %6s %5s %7s %9s\n' operation link fault rate runs right failed false hung silent unchecked
 total_false=0 total_hung=0 total_silent=0
 for key in "${rows[@]}"; do
   IFS='|' read -r op link fault rate <<<"$key"
-  printf '%-9s %-7s %-8s %-8s %5d %6d %7d %6d %5d %7d %9d\n' "$op" "$link" "$fault" "$rate" "${count[$key|runs]}" \
+  printf '%-14s %-7s %-11s %-8s %5d %6d %7d %6d %5d %7d %9d\n' "$op" "$link" "$fault" "$rate" "${count[$key|runs]}" \
     "${count[$key|right]}" "${count[$key|failed]}" "${count[$key|false]}" "${count[$key|hung]}" "${count[$key|silent]}" \
     "${count[$key|simcrash]}"
   total_false=$((total_false + count[$key|false]))
@@ -293,6 +336,7 @@ for key in "${rows[@]}"; do
 done
 echo
 echo "Left out: nak over MIDI (the module refuses no SysEx read), and nak for connect and upload (no frame reads)."
+echo "The activation runs with the act-* faults only, the window's Get All with drop and silence only."
 echo "Runs: $runs each; time-out ${timeout_s}s; $(($(date +%s) - started))s in all."
 echo "False successes: $total_false, hung: $total_hung, silent failures or crashes: $total_silent."
 echo "Simulator crashes: $sim_crashes; JACK servers replaced: $jack_restarts."

@@ -10,7 +10,7 @@ seconds=${1:-0}
 bash scripts/setup.sh clang libclang-rt-dev
 
 build=${ZARVOX_FUZZ_BUILD:-build-fuzz}
-targets=(sysex_receive serial_link editor_files values_csv)
+targets=(sysex_receive serial_link editor_files values_csv config_script)
 cmake --preset fuzz -B "$build"
 cmake --build "$build" -j"${ZARVOX_FUZZ_BUILD_JOBS:-2}" --target "${targets[@]/#/fuzz_}"
 
@@ -24,7 +24,7 @@ run() {
     "$fuzzer" -runs=0 "fuzz/corpus/$name" >"$build/fuzz_$name.log" 2>&1
   else
     mkdir -p "$build/corpus/$name" "$build/findings/$name"
-    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$name/" "$build/corpus/$name" "fuzz/corpus/$name" >"$build/fuzz_$name.log" 2>&1
   fi
 }

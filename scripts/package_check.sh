@@ -5,6 +5,8 @@
 # the configurator offscreen for a few seconds. It downloads a base system: run it by hand,
 # not in CI. Needs root (debootstrap, chroot).
 #   bash scripts/package_check.sh [PATH/TO/zarvox5-configurator_VERSION_ARCH.deb]
+# With ZARVOX_CHECK_TARBALL=FILE the base system's packages are kept in FILE (debootstrap
+# --make-tarball on the first run) and later runs install from it without downloading them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh debootstrap
@@ -21,8 +23,16 @@ cleanup() {
 trap cleanup EXIT
 step() { echo; echo "== $*"; }
 
-step "debootstrap bookworm from $mirror"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || { tail -20 "$root.log"; exit 1; }
+tarball=${ZARVOX_CHECK_TARBALL:-}
+if [ -n "$tarball" ] && [ ! -s "$tarball" ]; then
+  step "debootstrap: the base system's packages into $tarball"
+  debootstrap --variant=minbase --make-tarball="$tarball" bookworm "$root/.tarball" "$mirror" >"$root.log" 2>&1 ||
+    { tail -20 "$root.log"; rm -f "$tarball"; exit 1; }
+  rm -rf "$root/.tarball"
+fi
+step "debootstrap bookworm from $mirror${tarball:+ (packages from $tarball)}"
+debootstrap --variant=minbase ${tarball:+--unpack-tarball="$(realpath "$tarball")"} bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
+  { tail -20 "$root.log"; exit 1; }
 rm -f "$root.log"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"

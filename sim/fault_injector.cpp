@@ -28,6 +28,13 @@ bool FaultInjector::nakReadRequest() {
 
 bool FaultInjector::corruptReplyFrame() { return replyFrames_++ < options_.corruptFirstFrames; }
 
+bool FaultInjector::spoilReply(std::vector<std::uint8_t>& reply) {
+  if (reply.size() < 2 || !silence_->takeReplyCorruption()) return false;
+  auto& byte = reply[random_.below(static_cast<std::uint32_t>(reply.size() - 1))];
+  byte ^= static_cast<std::uint8_t>(1 + random_.below(255));
+  return true;
+}
+
 bool FaultInjector::dropUploadAck() { return uploadRandom_.chance(options_.dropAckRate); }
 
 std::optional<std::size_t> FaultInjector::corruptUploadAt(std::size_t blockSize) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zarvox::sim {
 
@@ -30,6 +31,9 @@ public:
   bool nakReadRequest();
   // Whether this reply frame gets a wrong checksum.
   bool corruptReplyFrame();
+  // Alters one byte of a text reply's lines (not the prompt after them) when a fault asked
+  // for the next reply to arrive spoilt; true then.
+  bool spoilReply(std::vector<std::uint8_t>& reply);
 
   // Whether to withhold this upload ACK.
   bool dropUploadAck();

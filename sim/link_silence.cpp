@@ -21,7 +21,8 @@ bool LinkSilence::takeCounted(std::int64_t count) {
   if (rebooting_) return false;
   // An unplugged cable ends at the same count as a silence would.
   std::int64_t limit = limit_;
-  if (unplugAt_ >= 0) limit = limit < 0 ? unplugAt_ : std::min(limit, unplugAt_);
+  const std::int64_t unplugAt = unplugAt_;
+  if (unplugAt >= 0) limit = limit < 0 ? unplugAt : std::min(limit, unplugAt);
   if (limit < 0) {
     sent_ += count;
     return true;

@@ -17,7 +17,15 @@ public:
 
   bool silent() const;
   // True once --unplug-after bytes have gone out: the links are to close for good.
-  bool unplugged() const { return unplugAt_ >= 0 && sent_ >= unplugAt_; }
+  bool unplugged() const {
+    const std::int64_t at = unplugAt_;
+    return at >= 0 && sent_ >= at;
+  }
+  // Pulls the cable now: as --unplug-after at the bytes sent so far.
+  void unplugNow() { unplugAt_ = sent_.load(); }
+  // The next reply on any link gets one byte altered; true once for that reply.
+  void corruptNextReply() { corruptReply_ = true; }
+  bool takeReplyCorruption() { return corruptReply_.exchange(false); }
   // Books `count` bytes about to be sent. False when the module is silent or they do
   // not all fit; a run that does not fit silences the module for good, since a
   // SysEx message cut short is no message at all.
@@ -32,7 +40,8 @@ private:
   bool takeCounted(std::int64_t count);
 
   const std::int64_t limit_;
-  const std::int64_t unplugAt_;
+  std::atomic<std::int64_t> unplugAt_;
+  std::atomic<bool> corruptReply_{false};
   std::atomic<std::int64_t> sent_{0};
   std::atomic<bool> rebooting_{false};
   std::int64_t triggerAt_ = -1;

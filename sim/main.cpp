@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -122,8 +123,9 @@ int main(int argc, char** argv) {
         [&midi] {
           if (midi->closePorts()) printLine(QStringLiteral("midi: off"));
         },
-        [&midi, &options] {
-          if (midi->reopenPorts()) printLine(QStringLiteral("midi: ") + options.midi.portName);
+        [&midi, &options, &silence] {
+          // A cable pulled during the restart brings nothing back.
+          if (!silence->unplugged() && midi->reopenPorts()) printLine(QStringLiteral("midi: ") + options.midi.portName);
         });
   }
 
@@ -137,6 +139,31 @@ int main(int argc, char** argv) {
     log.activity(QStringLiteral("serving MIDI ports \"%1\" on %2").arg(options.midi.portName, midi->serviceName()));
     midi->start();
   }
+  std::atomic<bool> loseLinksInRestart = false;
+  reboot.addLink(
+      [&] {
+        if (loseLinksInRestart.exchange(false)) {
+          log.activity(QStringLiteral("links lost during the restart (fault)"));
+          silence->unplugNow();
+        }
+      },
+      [] {});
+  using Activation = FaultOptions::Activation;
+  if (options.faults.activation != Activation::Normal)
+    maintenance.setActivationHook([&, fault = options.faults.activation](Reply answer) {
+      if (fault == Activation::Reboot) {
+        log.activity(QStringLiteral("restarting at the activation, without an answer (fault)"));
+        silence->setRebooting(true);
+        answer.lines.clear();
+        answer.silent = true;
+      } else if (fault == Activation::LoseLink) {
+        loseLinksInRestart = true;
+      } else {
+        silence->corruptNextReply();
+      }
+      reboot.request();
+      return answer;
+    });
   if (options.faults.rebootAfter >= 0)
     silence->whenSent(options.faults.rebootAfter, [&reboot, &log, &silence] {
       log.activity(QStringLiteral("restarting by itself (fault)"));

@@ -81,6 +81,7 @@ Reply MaintenanceCommands::activateFirmware(std::string_view argument) {
   if (!activatedFirmware_.empty())
     state_.changeBoard([this](ModuleState::Board& board) { board.firmwareVersion = activatedFirmware_; });
   log_.activity(QStringLiteral("firmware activated"));
+  if (activationHook_) return activationHook_(number(actual));
   reboot_.request();
   return number(actual);
 }

@@ -6,6 +6,7 @@
 #include "module_reboot.h"
 #include "module_state.h"
 
+#include <functional>
 #include <string>
 
 namespace zarvox::sim {
@@ -20,6 +21,10 @@ public:
   MaintenanceCommands(ModuleState& state, ModuleReboot& reboot, DspMode& dsp, std::string activatedFirmware,
                       const ActivityLog& log);
   void addTo(CommandInterpreter& interpreter);
+  // Called for a firmware activation the module takes, with its answer, in place of the
+  // restart it asks for: a fault decides how the module restarts and what it answers.
+  using ActivationHook = std::function<Reply(Reply answer)>;
+  void setActivationHook(ActivationHook hook) { activationHook_ = std::move(hook); }
 
   // The bytes after "RCS=n", received by the serial side.
   void takeZudiRiza(std::vector<std::uint8_t> bytes);
@@ -35,6 +40,7 @@ private:
   DspMode& dsp_;
   const std::string activatedFirmware_;
   const ActivityLog& log_;
+  ActivationHook activationHook_;
 };
 
 }  // namespace zarvox::sim

@@ -12,7 +12,8 @@ bool MessageFaults::pass(sysex::Message& message, bool isReply) {
   const bool droppedFirst = isReply && replies_++ < options_.dropFirstReplies;
   if (droppedFirst || random_.chance(options_.dropRate)) return false;
   const std::size_t dataBytes = message.size() - sysex::kDataAt - 1;
-  if (dataBytes > 0 && random_.chance(options_.corruptRate)) {
+  const bool spoilt = isReply && silence_->takeReplyCorruption();
+  if (dataBytes > 0 && (spoilt || random_.chance(options_.corruptRate))) {
     auto& byte = message[sysex::kDataAt + random_.below(static_cast<std::uint32_t>(dataBytes))];
     // A non-zero 7-bit mask: the byte differs and is still a data byte.
     byte ^= static_cast<std::uint8_t>(1 + random_.below(127));

@@ -148,6 +148,19 @@ QString readApi(const QString&, const QStringList& values, SimOptions& options) 
   return {};
 }
 
+QString readActivationFault(const QString&, const QStringList& values, SimOptions& options) {
+  const QString& kind = values.last();
+  if (kind == u"reboot")
+    options.faults.activation = FaultOptions::Activation::Reboot;
+  else if (kind == u"lost")
+    options.faults.activation = FaultOptions::Activation::LoseLink;
+  else if (kind == u"corrupt")
+    options.faults.activation = FaultOptions::Activation::CorruptAnswer;
+  else
+    return QStringLiteral("--activation-fault takes reboot, lost or corrupt");
+  return {};
+}
+
 QString readBaud(const QString&, const QStringList& values, SimOptions& options) {
   const auto rate = parseUnsigned(values.last(), 10, 1000000);
   if (!rate || (*rate != 57600 && *rate != 9600)) return QStringLiteral("--baud must be 57600 or 9600");
@@ -316,6 +329,13 @@ const std::vector<OptionRow>& optionTable() {
        "After N bytes sent in total on all links, restart by itself as after RST=1, away for --reboot-ms (up to "
        "600000: a reboot that does not end within a run).",
        number(&FaultOptions::rebootAfter, 1, INT64_MAX, kByteCount)},
+
+      {"activation-fault", "KIND",
+       "At a firmware activation (8500= with the right sum), which the module takes: \"reboot\" restarts it at "
+       "once, without its answer; \"lost\" answers, then every link goes for good while it restarts (as "
+       "--unplug-after); \"corrupt\" alters one byte of its answer on the wire (a serial reply's text, a MIDI "
+       "status message's data), then restarts as usual.",
+       readActivationFault},
 
       {"corrupt-stored-block", "N",
        "Alter one byte of what an upload stores in flash block N (4096-byte blocks, 0..1023; WFB=N or a SysEx "

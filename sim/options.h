@@ -48,6 +48,9 @@ struct FaultOptions {
   // Flash block (negative: none) whose reads fail every time: over the serial link the
   // block goes out with a wrong sum, over MIDI no answer comes.
   int failReadBlock = -1;
+  // What goes wrong at a firmware activation (8500= with the right sum).
+  enum class Activation { Normal, Reboot, LoseLink, CorruptAnswer };
+  Activation activation = Activation::Normal;
   // The links' common silence; made by main() from silentAfter before any link starts.
   std::shared_ptr<LinkSilence> silence;
 };

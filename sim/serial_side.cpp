@@ -262,7 +262,9 @@ void SerialSide::handleLine() {
     out.push_back('\n');
   }
   out.push_back(kPrompt);
-  log_.activity(QStringLiteral("'%1' -> %2").arg(QString::fromStdString(line), describe(out)));
+  const bool spoilt = faults_.spoilReply(out);
+  log_.activity(QStringLiteral("'%1' -> %2%3")
+                    .arg(QString::fromStdString(line), describe(out), spoilt ? QStringLiteral(" (spoilt: fault)") : QString()));
   send(out);
 }
 

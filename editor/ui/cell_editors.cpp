@@ -169,6 +169,9 @@ void CellEditors::showForSelectedRow() {
   if (type == et_none) return hideAll();
 
   const QRect cell = grid_.valueCellRect(row);
+  // An editor of a cell out of view (scrolled away or left out by a find) would still take
+  // the keyboard and change a value nobody sees.
+  if (cell.isEmpty()) return hideAll();
   const int v = table.cellInt(ParamTable::ColValue, row, 0);
   const int w = cell.width();
   switch (type) {

@@ -2,10 +2,12 @@
 
 #include "editor/jump_sections.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zarvox {
@@ -52,10 +54,11 @@ JumpPanel::JumpPanel(QWidget* parent) : QWidget(parent) {
       button->setToolTip(QStringLiteral("Will jump in table to this section"));
       button->setStatusTip(button->toolTip());
       button->setProperty(kTagProperty, jump.tag);
-      button->setFixedHeight(kButtonHeight);
-      button->setMinimumWidth(140);
-      button->setFocusPolicy(Qt::NoFocus);
+      // The design's size, or what the caption needs at a larger font.
+      button->setFixedHeight(std::max(kButtonHeight, button->fontMetrics().height() + 4));
+      button->setMinimumWidth(std::max(140, button->sizeHint().width()));
       connect(button, &QPushButton::clicked, this, [this, button] { emit jumpClicked(button); });
+      button->installEventFilter(this);
       buttons.append(button);
       QLabel* beside = jump.tag == 11                                              ? vibratoActiveLabel
                        : QLatin1String(jump.caption) == QLatin1String("PHR Setup") ? phrActiveLabel
@@ -71,6 +74,17 @@ JumpPanel::JumpPanel(QWidget* parent) : QWidget(parent) {
     }
   }
   column->addStretch(1);
+}
+
+// Tab from outside the panel lands on a button the scroll area around it may not show.
+bool JumpPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn)
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p)) {
+        area->ensureWidgetVisible(static_cast<QWidget*>(watched), 0, 0);
+        break;
+      }
+  return QWidget::eventFilter(watched, event);
 }
 
 int JumpPanel::tagOf(const QPushButton* button) { return button->property(kTagProperty).toInt(); }

@@ -27,6 +27,9 @@ public:
 
 signals:
   void jumpClicked(QPushButton* button);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Text written bottom to top.

@@ -41,6 +41,7 @@ bool onSomeScreen(const QRect& place) {
 
 MainWindow::MainWindow(MainWindowHost host, QWidget* parent) : QMainWindow(parent), host_(std::move(host)) {
   buildControls();
+  buildMenus();
   wireLiveMarks();
   repaintTimer.setInterval(kRepaintMs);
 
@@ -140,6 +141,7 @@ void MainWindow::message(const QString& text, bool warning) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!mayDropDocument()) return event->ignore();
   if (LongOperation::running()) {
     // Closed once the operation has stopped, which closes the link with the program.
     event->ignore();

@@ -2,6 +2,7 @@
 
 #include "editor/param_editor.h"
 #include "editor/ui/main_window_host.h"
+#include "editor/values_document.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -17,6 +19,7 @@ class QPushButton;
 namespace zarvox {
 
 class CellEditors;
+class FindBar;
 class JumpPanel;
 class Lamp;
 class LiveMarks;
@@ -24,7 +27,7 @@ class NamedActions;
 class ParamGrid;
 class ParamGridDelegate;
 class Tdeviceselectbox;
-struct SnapshotComparison;
+struct FileQuestion;
 enum class BoxIcon;
 
 // The main window: the parameter editor with its grid, labels and jump buttons, the link
@@ -79,7 +82,19 @@ public:
   // Marks the rows whose value differs from the file and tells how many.
   bool compareWithFile();
   // Sends only the values that differ from the file, after a question; No counts as failure.
+  // Without a link, saving and comparing work on an open values file instead of the module.
   bool sendValuesFromFile();
+
+  // A values file edited without a module (main_window_offline.cpp). Opening needs no link
+  // and asks before unsaved changes go; sending edited values reads the module and sends
+  // what differs from the file, after the same question.
+  bool openValuesFile();
+  bool sendEditedValues();
+  const ValuesDocument& valuesDocument() const { return document_; }
+  // Undo and redo of the user's value edits (main_window_menus.cpp); false when there was
+  // nothing to take or a value was not answered.
+  bool undoEdit();
+  bool redoEdit();
 
   // Controls
   QPushButton* connectButton;
@@ -106,11 +121,16 @@ public:
   ParamGridDelegate* gridDelegate;
   CellEditors* cellEditors;
   JumpPanel* jumpPanel;
+  FindBar* findBar;
   QTimer repaintTimer;
   // Status bar fields: where the values shown come from, and the link with the module's
   // firmware and owner ("not connected", "link lost").
   QLabel* valuesSourceLabel;
   QLabel* linkStatusLabel;
+  QAction* openValuesAction;
+  QAction* sendEditedAction;
+  QAction* undoAction;
+  QAction* redoAction;
   // "Follow module": the grid selects the row the module changed last (setting "FollowModule").
   QCheckBox* followModuleBox;
   // Values the module sent on its own, marked in the grid until they fade.
@@ -125,6 +145,9 @@ private:
   QWidget* buildLinkBar();
   QWidget* buildParamLabels();
   QWidget* buildValuesFileButtons(QWidget* parent);
+
+  // main_window_keys.cpp: the Tab order and the shortcuts.
+  void setUpKeyboard();
 
   // main_window_actions.cpp
   struct ButtonAction;
@@ -175,6 +198,24 @@ private:
   void markDifferences(const SnapshotComparison& comparison);
   void unmarkChangedValue(const QModelIndex& topLeft, const QModelIndex& bottomRight);
   void tell(const QString& text, BoxIcon icon);
+  void logAndMark(const SnapshotComparison& comparison);
+  bool sendDifferences(const QList<ValueDifference>& differences, const QString& name, const QString& caption);
+  static FileQuestion valuesFileQuestion(const QString& title, const QString& folder);
+
+  // main_window_menus.cpp
+  void buildMenus();
+  void showHistory();
+  void onValueEdited(int row, int32_t before, int32_t after);
+  bool applyStep(const EditStep& step, bool back);
+
+  // main_window_offline.cpp
+  bool editingFileOffline() const;
+  bool saveDocument(bool askPath);
+  // True when the open file has no unsaved changes or the person let them go (or saved).
+  bool mayDropDocument();
+  // The grid shows a module's values again: the file's edits and steps stay behind.
+  void moduleValuesShown();
+  QString documentStatus() const;
 
   MainWindowHost host_;
   ParamEditor editor_;
@@ -185,6 +226,7 @@ private:
   double firmwareVersion_ = -1;
   QString moduleOwner_;
   NamedActions* namedActions_ = nullptr;
+  ValuesDocument document_;
 };
 
 }  // namespace zarvox

@@ -1,5 +1,6 @@
 // The main window's controls: captions, hints and places.
 #include "editor/ui/cell_editors.h"
+#include "editor/ui/find_bar.h"
 #include "editor/ui/jump_panel.h"
 #include "shell/ui/lamp.h"
 #include "editor/ui/main_window.h"
@@ -61,10 +62,15 @@ void MainWindow::buildControls() {
   setHint(paramGrid, gridHint);
   setHint(paramGrid->viewport(), gridHint);
   cellEditors = new CellEditors(editor_, *paramGrid);
+  findBar = new FindBar(*paramGrid, central);
+  findBar->setObjectName(QStringLiteral("findBar"));
+  column->addWidget(findBar);
   body->addWidget(paramGrid, 1);
   // On a short window the jump buttons scroll rather than being cut off.
   auto* jumpScroll = new QScrollArea(central);
   jumpScroll->setFrameShape(QFrame::NoFrame);
+  // The jump buttons take the keyboard, not the area around them.
+  jumpScroll->setFocusPolicy(Qt::NoFocus);
   jumpScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   jumpScroll->setWidgetResizable(true);
   jumpPanel = new JumpPanel(jumpScroll);
@@ -76,6 +82,7 @@ void MainWindow::buildControls() {
 
   statusBar()->setSizeGripEnabled(true);
   buildStatusFields();
+  setUpKeyboard();
 }
 
 QWidget* MainWindow::buildLinkBar() {
@@ -88,11 +95,11 @@ QWidget* MainWindow::buildLinkBar() {
   linkLamp = new Lamp(QStringLiteral("OK"), kLinkLampDark, bar);
   linkLamp->setObjectName(QStringLiteral("linkLamp"));
   linkLamp->setSpokenName(QStringLiteral("Link lamp"), QStringLiteral("not connected"));
-  linkLamp->setFixedSize(64, 26);
+  linkLamp->setFixedSizeFor({64, 26}, {QStringLiteral("OK"), QStringLiteral("FTDI"), QStringLiteral("MIDI")});
   busyLamp = new Lamp(QStringLiteral("BUSY"), kBusyLampUnused, bar);
   busyLamp->setObjectName(QStringLiteral("busyLamp"));
   busyLamp->setSpokenName(QStringLiteral("Busy lamp"), QStringLiteral("idle"));
-  busyLamp->setFixedSize(64, 26);
+  busyLamp->setFixedSizeFor({64, 26}, {busyLamp->text()});
   getAllButton = captionedButton(QStringLiteral("Get All Values"), "getAllButton",
                                  QStringLiteral("Get all parameter values from Zarvox.5 and set to table"), bar);
   getGroupButton = captionedButton(QStringLiteral("Get Group"), "getGroupButton",
@@ -166,7 +173,9 @@ QWidget* MainWindow::buildParamLabels() {
   box->addWidget(groupRangeLabel);
   box->addWidget(storeGroupButton);
   box->addWidget(below);
-  storeGroupBox->setFixedWidth(220);
+  // The design's width, wider only where a large font needs it for the group's range.
+  storeGroupBox->setMinimumWidth(220);
+  storeGroupBox->setSizePolicy(QSizePolicy::Fixed, storeGroupBox->sizePolicy().verticalPolicy());
   row->addWidget(storeGroupBox, 0, Qt::AlignTop);
   return area;
 }

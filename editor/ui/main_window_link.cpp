@@ -46,6 +46,7 @@ void MainWindow::ConnectAndLoad(ConnectOrigin origin) {
   UpdateLinkButtons();
 
   if (s.Connected) {
+    moduleValuesShown();
     SendCmdDefault(QStringLiteral("9903=0"));
     if (firmwareTooOld()) {
       if (origin == ConnectOrigin::ConnectButton) {

@@ -1,10 +1,12 @@
 // The selected row: its labels, its group, the Enter key and the jump buttons.
 #include "editor/row_store_color.h"
 #include "editor/ui/cell_editors.h"
+#include "editor/ui/find_bar.h"
 #include "editor/ui/jump_panel.h"
 #include "editor/ui/main_window.h"
 #include "editor/ui/param_grid.h"
 #include "link/base/link_state.h"
+#include "shell/ui/readable_colour.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,10 +20,9 @@ constexpr int kTagPhr = 10;
 constexpr int kTagVibrato = 11;
 constexpr int kTagReadGroup = 1268;
 
+// The store colours stay what they mean; on a dark theme they get a ground they read on.
 void setTextColour(QWidget* w, QRgb colour, QPalette::ColorRole role = QPalette::WindowText) {
-  QPalette p = w->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive}) p.setColor(group, role, QColor::fromRgb(colour));
-  w->setPalette(p);
+  setFixedTextColour(w, QColor::fromRgb(colour), role);
 }
 
 }  // namespace
@@ -90,8 +91,18 @@ void MainWindow::jumpTo(QPushButton* button) {
   for (int r = 1; r < rows && found < 0; ++r)
     if (table.cell(ParamTable::ColStoreKey, r) == button->text()) found = r;
   if (found >= 0 && found < rows - 1) {
-    editor_.selection.setSelectedRow(found + 1);
-    paramGrid->setCurrentIndex(table.index(found + 1, ParamGrid::kValueColumn));
+    // On a found view the jump lands on the section's first row found; a section without
+    // one is shown whole again.
+    int target = found + 1;
+    if (paramGrid->filtered()) {
+      target = paramGrid->firstShownRowOfSection(found);
+      if (target < 0) {
+        findBar->clear();
+        target = found + 1;
+      }
+    }
+    editor_.selection.setSelectedRow(target);
+    paramGrid->setCurrentIndex(table.index(target, ParamGrid::kValueColumn));
     paramGrid->scrollRowToTop(found);
     editor_.selection.SelectGroup();
   }

@@ -17,13 +17,13 @@ namespace {
 constexpr int kSetValueMs = 500;
 constexpr int kStatusMs = 10000;
 
-FileQuestion valuesFile(const QString& title, const QString& folder) {
-  return {title, folder, QStringLiteral("Value files (*.csv);;All files (*)"), QStringLiteral("values.csv")};
-}
-
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
+
+FileQuestion MainWindow::valuesFileQuestion(const QString& title, const QString& folder) {
+  return {title, folder, QStringLiteral("Value files (*.csv);;All files (*)"), QStringLiteral("values.csv")};
+}
 
 void MainWindow::tell(const QString& text, BoxIcon icon) {
   LogLine((icon == BoxIcon::Error     ? QStringLiteral("### ERROR: ")
@@ -49,7 +49,8 @@ bool MainWindow::readModuleValues(const QString& what) {
 
 bool MainWindow::saveValues() {
   if (!host_.questions) return false;
-  const QString path = host_.questions->saveFile(valuesFile(QStringLiteral("Save values"), host_.userFolder));
+  if (editingFileOffline()) return saveDocument(true);
+  const QString path = host_.questions->saveFile(valuesFileQuestion(QStringLiteral("Save values"), host_.userFolder));
   if (path.isEmpty() || !readModuleValues(QStringLiteral("Values not saved"))) return false;
   QString error;
   if (!writeValueSnapshot(editor_.table, path, error)) {
@@ -63,23 +64,29 @@ bool MainWindow::saveValues() {
 
 std::optional<SnapshotComparison> MainWindow::compareChosenFile(const QString& title, QString& path) {
   if (!host_.questions) return std::nullopt;
-  path = host_.questions->openFile(valuesFile(title, host_.userFolder));
+  path = host_.questions->openFile(valuesFileQuestion(title, host_.userFolder));
   if (path.isEmpty()) return std::nullopt;
   const ValueSnapshot snapshot = readValueSnapshot(path);
   if (!snapshot.ok()) {
     tell(snapshot.error, BoxIcon::Error);
     return std::nullopt;
   }
-  if (!readModuleValues(QStringLiteral("Nothing compared"))) return std::nullopt;
+  // Without a link an open values file is compared as the grid shows it.
+  if (!editingFileOffline() && !readModuleValues(QStringLiteral("Nothing compared"))) return std::nullopt;
   SnapshotComparison comparison = compareWithSnapshot(editor_.table, snapshot);
   if (!comparison.ok()) {
     tell(path + QStringLiteral(": ") + comparison.error, BoxIcon::Error);
     return std::nullopt;
   }
-  for (const ValueDifference& d : comparison.differences)
-    LogLine(QStringLiteral("# #%1 %2: module %3, file %4").arg(d.number).arg(d.name, d.tableValue).arg(d.fileValue));
-  markDifferences(comparison);
+  logAndMark(comparison);
   return comparison;
+}
+
+void MainWindow::logAndMark(const SnapshotComparison& comparison) {
+  const QString shown = editingFileOffline() ? document_.fileName() : QStringLiteral("module");
+  for (const ValueDifference& d : comparison.differences)
+    LogLine(QStringLiteral("# #%1 %2: %3 %4, file %5").arg(d.number).arg(d.name, shown, d.tableValue).arg(d.fileValue));
+  markDifferences(comparison);
 }
 
 void MainWindow::markDifferences(const SnapshotComparison& comparison) {
@@ -118,16 +125,19 @@ bool MainWindow::sendValuesFromFile() {
   QString path;
   const auto comparison = compareChosenFile(QStringLiteral("Send values from file"), path);
   if (!comparison) return false;
-  const QList<ValueDifference>& differences = comparison->differences;
+  return sendDifferences(comparison->differences, fileName(path), QStringLiteral("Send values from file"));
+}
+
+bool MainWindow::sendDifferences(const QList<ValueDifference>& differences, const QString& name, const QString& caption) {
   if (differences.isEmpty()) {
-    tell(QStringLiteral("No value differs from %1; nothing sent.").arg(fileName(path)), BoxIcon::Information);
+    tell(QStringLiteral("No value differs from %1; nothing sent.").arg(name), BoxIcon::Information);
     return true;
   }
   const QString question = QStringLiteral("Send the %1 value(s) of %2 that differ from Zarvox.5? The rows are marked.")
                                .arg(differences.size())
-                               .arg(fileName(path));
+                               .arg(name);
   if (host_.questions->yesNo(question, BoxIcon::Warning) != Answer::Yes) {
-    LogLine(QStringLiteral("### WARNING: Values of %1 not sent: the question was answered No.").arg(fileName(path)));
+    LogLine(QStringLiteral("### WARNING: Values of %1 not sent: the question was answered No.").arg(name));
     statusBar()->showMessage(QStringLiteral("Nothing sent."), kStatusMs);
     return false;
   }
@@ -135,12 +145,16 @@ bool MainWindow::sendValuesFromFile() {
   SetEditorBusy(true);
   QStringList refused;
   QSet<int> stillMarked;
+  // The whole send is one step of the history, holding the values that were taken.
+  EditStep step{caption, {}};
   for (const ValueDifference& d : differences) {
+    const int32_t before = editor_.table.rowItem(d.row).value;
     QString reply;
     const bool taken = SetParam(d.number, d.fileValue, kSetValueMs, reply) && !reply.startsWith(QLatin1String("ERR")) &&
                        !LastSysExStatusFailed();
     if (taken) {
       editor_.table.setRowValue(d.row, d.fileValue);
+      step.changes.append({d.number, d.name, before, d.fileValue});
     } else {
       refused << QStringLiteral("#%1").arg(d.number);
       stillMarked.insert(d.row);
@@ -149,17 +163,18 @@ bool MainWindow::sendValuesFromFile() {
   editor_.table.requestRepaint();
   gridDelegate->setMarkedRows(stillMarked);
   paramGrid->viewport()->update();
+  editor_.history.record(step);
   SetEditorBusy(false);
 
   if (!refused.isEmpty()) {
     tell(QStringLiteral("%1 of %2 values of %3 were not taken by Zarvox.5: %4.")
              .arg(refused.size())
              .arg(differences.size())
-             .arg(fileName(path), refused.join(QStringLiteral(", "))),
+             .arg(name, refused.join(QStringLiteral(", "))),
          BoxIcon::Error);
     return false;
   }
-  tell(QStringLiteral("%1 value(s) of %2 sent to Zarvox.5.").arg(differences.size()).arg(fileName(path)), BoxIcon::Information);
+  tell(QStringLiteral("%1 value(s) of %2 sent to Zarvox.5.").arg(differences.size()).arg(name), BoxIcon::Information);
   return true;
 }
 

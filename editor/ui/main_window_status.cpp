@@ -24,11 +24,16 @@ void MainWindow::buildStatusFields() {
 
 void MainWindow::showValuesSource() {
   const ParamTable& table = editor_.table;
-  QString text;
-  if (table.nothingReadYet())
-    text = QStringLiteral("Values from the description file: not read from a module yet");
-  else if (const int unread = table.rowsNotFromModule(); unread > 0)
-    text = QStringLiteral("%1 values not read from the module (dimmed)").arg(unread);
+  QStringList parts;
+  // A values file shown in the grid is where its values come from, not the module.
+  if (!editingFileOffline()) {
+    if (table.nothingReadYet())
+      parts << QStringLiteral("Values from the description file: not read from a module yet");
+    else if (const int unread = table.rowsNotFromModule(); unread > 0)
+      parts << QStringLiteral("%1 values not read from the module (dimmed)").arg(unread);
+  }
+  if (const QString file = documentStatus(); !file.isEmpty()) parts << file;
+  const QString text = parts.join(QStringLiteral(" | "));
   if (valuesSourceLabel->text() != text) valuesSourceLabel->setText(text);
   valuesSourceLabel->setVisible(!text.isEmpty());
 }

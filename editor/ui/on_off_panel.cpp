@@ -1,6 +1,8 @@
 #include "editor/ui/on_off_panel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace zarvox {
 
@@ -15,6 +17,7 @@ OnOffPanel::OnOffPanel(QWidget* parent) : QLabel(parent) {
   QFont bold = font();
   bold.setBold(true);
   setFont(bold);
+  setFocusPolicy(Qt::StrongFocus);
   ShowOnOff(false);
 }
 
@@ -32,6 +35,23 @@ void OnOffPanel::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QLabel::mousePressEvent(event);
   event->accept();
   emit clicked();
+}
+
+void OnOffPanel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) return QLabel::keyPressEvent(event);
+  event->accept();
+  if (!event->isAutoRepeat()) emit clicked();
+}
+
+// A label draws no focus mark of its own; keyboard users need to see where Space acts.
+void OnOffPanel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  QPen pen(palette().color(QPalette::WindowText));
+  pen.setStyle(Qt::DotLine);
+  painter.setPen(pen);
+  painter.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
 }  // namespace zarvox

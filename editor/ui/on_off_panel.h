@@ -4,7 +4,7 @@
 
 namespace zarvox {
 
-// The ON/OFF panel over a "Button" row's value: a click toggles it. Its tag is 1 when ON.
+// The ON/OFF panel over a "Button" row's value: a click or the Space key toggles it. Its tag is 1 when ON.
 class OnOffPanel : public QLabel {
   Q_OBJECT
 public:
@@ -20,6 +20,8 @@ signals:
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   int tag_ = 0;

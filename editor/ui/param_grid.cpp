@@ -2,6 +2,7 @@
 
 #include "editor/group_selection.h"
 #include "editor/param_table.h"
+#include "editor/row_filter.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,10 +24,14 @@ ParamGrid::ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* pare
   setWordWrap(false);
   setTabKeyNavigation(false);
 
+  // The design's row height and column widths are for a line of text up to kRowHeight - 4
+  // pixels high; a larger font makes them grow by as much.
+  const int rowHeight = std::max(kRowHeight, fontMetrics().height() + 4);
+  const double scale = double(rowHeight) / kRowHeight;
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setMinimumSectionSize(kRowHeight);
-  verticalHeader()->setDefaultSectionSize(kRowHeight);
+  verticalHeader()->setMinimumSectionSize(rowHeight);
+  verticalHeader()->setDefaultSectionSize(rowHeight);
   QHeaderView* header = horizontalHeader();
   // The design widths to start with; the user may widen a column, and the last one takes
   // what is left of the window.
@@ -34,19 +39,23 @@ ParamGrid::ParamGrid(ParamTable& table, GroupSelection& selection, QWidget* pare
   header->setStretchLastSection(true);
   header->setSectionsClickable(false);
   header->setHighlightSections(false);
-  header->setFixedHeight(kRowHeight);
+  header->setFixedHeight(rowHeight);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QFont bold = header->font();
   bold.setBold(true);
   header->setFont(bold);
-  for (int c = 0; c < int(std::size(kColumnWidths)); ++c) setColumnWidth(c, kColumnWidths[c]);
-
-  // Row 0 holds the headings, which the fixed header shows.
-  auto hideHeadingRow = [this] {
-    if (table_.rows() > 0) setRowHidden(0, true);
+  for (int c = 0; c < int(std::size(kColumnWidths)); ++c) setColumnWidth(c, int(kColumnWidths[c] * scale));
+  // No column narrower than its bold heading.
+  const auto fitHeadings = [this] {
+    for (int c = 0; c < int(std::size(kColumnWidths)); ++c)
+      setColumnWidth(c, std::max(columnWidth(c), horizontalHeader()->sectionSizeHint(c)));
   };
-  hideHeadingRow();
-  connect(&table_, &QAbstractItemModel::modelReset, this, hideHeadingRow);
+  fitHeadings();
+  connect(&table_, &QAbstractItemModel::modelReset, this, fitHeadings);
+
+  // Row 0 holds the headings, which the fixed header shows; a new table is filtered as the old one was.
+  applyFilter();
+  connect(&table_, &QAbstractItemModel::modelReset, this, &ParamGrid::applyFilter);
   connect(&selection_, &GroupSelection::currentRowChanged, this, &ParamGrid::followSelectionRow);
   // The editors over the value cell follow its column's width and place.
   connect(header, &QHeaderView::sectionResized, this, &ParamGrid::topLeftChanged);
@@ -65,6 +74,57 @@ void ParamGrid::setCursorQuietly(int row, int column) {
 }
 
 void ParamGrid::scrollRowToTop(int row) { scrollTo(table_.index(row, kValueColumn), QAbstractItemView::PositionAtTop); }
+
+int ParamGrid::filterRows(const QString& text) {
+  filterText_ = text.trimmed();
+  applyFilter();
+  // The scroll range follows the rows shown at once, not at the next layout pass.
+  updateGeometries();
+  const QModelIndex at = currentIndex();
+  if (at.isValid() && !isRowHidden(at.row()))
+    scrollTo(at);
+  else
+    scrollToTop();
+  emit topLeftChanged();
+  return matches_;
+}
+
+void ParamGrid::applyFilter() {
+  const RowFilter filter = zarvox::filterRows(table_, filterText_);
+  matches_ = filter.matches;
+  // A header that paints places each row it hides or shows anew, all rows each time; quiet,
+  // it places them once when the grid paints.
+  QHeaderView* rowHeader = verticalHeader();
+  const bool painting = rowHeader->updatesEnabled();
+  rowHeader->setUpdatesEnabled(false);
+  for (int row = 0; row < int(filter.shown.size()); ++row)
+    if (isRowHidden(row) == filter.shown[row]) setRowHidden(row, !filter.shown[row]);
+  rowHeader->setUpdatesEnabled(painting);
+  viewport()->update();
+}
+
+int ParamGrid::firstShownRowOfSection(int headerRow) const {
+  for (int row = headerRow + 1; row < table_.rows() && !table_.isGroupHeader(row); ++row)
+    if (!isRowHidden(row)) return row;
+  return -1;
+}
+
+int ParamGrid::firstShownRow() const {
+  for (int row = 1; row < table_.rows(); ++row)
+    if (!isRowHidden(row) && !table_.isGroupHeader(row) && selectable(table_.index(row, kValueColumn))) return row;
+  return -1;
+}
+
+void ParamGrid::returnFocusOnEscape(QWidget* editor) { editor->installEventFilter(this); }
+
+bool ParamGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && watched != this) {
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return QTableView::eventFilter(watched, event);
+}
 
 void ParamGrid::followSelectionRow(int row) {
   if (currentIndex().row() == row || row < 1 || row >= table_.rows()) return;

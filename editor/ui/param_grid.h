@@ -28,6 +28,18 @@ public:
   // Makes `row` the top visible row.
   void scrollRowToTop(int row);
 
+  // Shows only the rows a find for `text` leaves (every row for an empty text), keeps the
+  // cursor's row in view when it is shown, and gives the number of matching rows (-1 for
+  // an empty text). The table itself, its groups and the selection stay as they are.
+  int filterRows(const QString& text);
+  bool filtered() const { return !filterText_.isEmpty(); }
+  // The first shown parameter row below the header row `headerRow`, up to the next header; -1 when none.
+  int firstShownRowOfSection(int headerRow) const;
+  // The first shown parameter row, or -1.
+  int firstShownRow() const;
+  // Escape in an editor laid over the grid gives the keyboard back to the grid.
+  void returnFocusOnEscape(QWidget* editor);
+
 signals:
   // The cursor moved to a cell (by the user, a jump, or the table's own moves).
   void cellSelected(int column, int row);
@@ -44,14 +56,18 @@ protected:
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   bool selectable(const QModelIndex& index) const;
   void followSelectionRow(int row);
+  void applyFilter();
 
   ParamTable& table_;
   GroupSelection& selection_;
   bool quiet_ = false;
+  QString filterText_;
+  int matches_ = -1;
 };
 
 }  // namespace zarvox

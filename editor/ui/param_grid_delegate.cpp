@@ -4,6 +4,7 @@
 #include "editor/param_table.h"
 #include "editor/row_store_color.h"
 #include "editor/ui/live_marks.h"
+#include "shell/ui/readable_colour.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -15,29 +16,16 @@ namespace {
 // Painted text starts this far right of and below the cell's top-left corner.
 constexpr QPoint kTextOffset(2, 1);
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
-
-QColor mix(const QColor& from, const QColor& to, double share) {
-  return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
-                          float(from.greenF() + (to.greenF() - from.greenF()) * share),
-                          float(from.blueF() + (to.blueF() - from.blueF()) * share));
-}
-
 }  // namespace
 
-QColor ParamGridDelegate::barColour(const QPalette& palette) {
-  if (!isDark(palette)) return QColor(kBar);
-  return mix(palette.color(QPalette::Button), palette.color(QPalette::ButtonText), 0.2);
-}
-
-QColor ParamGridDelegate::storedNowhereColour(const QPalette& palette) {
-  if (!isDark(palette)) return QColor(kStoredNowhere);
-  return mix(palette.color(QPalette::Base), palette.color(QPalette::Text), 0.55);
-}
-
 QColor ParamGridDelegate::liveMarkColour(const QPalette& palette) {
-  if (!isDark(palette)) return QColor(kLiveMark);
-  return mix(palette.color(QPalette::Base), QColor(kLiveMark), 0.4);
+  if (palette.color(QPalette::Base).lightness() >= 128) return QColor(kLiveMark);
+  // A darker yellow on a dark ground, so that light text over it stays readable.
+  const QColor base = palette.color(QPalette::Base), mark(kLiveMark);
+  constexpr float kShare = 0.4f;
+  return QColor::fromRgbF(base.redF() + (mark.redF() - base.redF()) * kShare,
+                          base.greenF() + (mark.greenF() - base.greenF()) * kShare,
+                          base.blueF() + (mark.blueF() - base.blueF()) * kShare);
 }
 
 ParamGridDelegate::ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent)
@@ -90,7 +78,7 @@ void ParamGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   if (column == ParamTable::ColValue && !table_.valueFromModule(row))
     return paintText(painter, option, index, index.data().toString(), QColor(kNotFromModule), false, live);
   if (item.row_type == save_none)
-    return paintText(painter, option, index, index.data().toString(), storedNowhereColour(option.palette), false, live);
+    return paintText(painter, option, index, index.data().toString(), QColor(kStoredNowhere), false, live);
   if (column == ParamTable::ColValue && row != selection_.SelectedRow()) {
     const QColor colour = QColor::fromRgb(RowStoreColor(table_, row).colour);
     return paintText(painter, option, index, index.data().toString(), colour, true, live);
@@ -115,10 +103,13 @@ void ParamGridDelegate::paintText(QPainter* painter, const QStyleOptionViewItem&
   style->drawControl(QStyle::CE_ItemViewItem, &cleared, painter, widget);
 
   painter->save();
+  const bool selected = option.state & QStyle::State_Selected;
+  const QColor cellGround = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+  if (const QColor ground = groundForFixedText(colour, cellGround); ground.isValid()) painter->fillRect(option.rect, ground);
   if (live > 0.0) {
-    QColor ground = liveMarkColour(option.palette);
-    ground.setAlphaF(float(std::min(live, 1.0)));
-    painter->fillRect(option.rect, ground);
+    QColor mark = liveMarkColour(option.palette);
+    mark.setAlphaF(float(std::min(live, 1.0)));
+    painter->fillRect(option.rect, mark);
   }
   QFont font = option.font;
   font.setBold(bold);
@@ -133,11 +124,20 @@ void ParamGridDelegate::paintBar(QPainter* painter, const QStyleOptionViewItem& 
                                  int scaledValue) const {
   painter->save();
   painter->fillRect(option.rect, option.palette.color(QPalette::Button));
-  painter->fillRect(barRect(option.rect, scaledValue), barColour(option.palette));
+  const QRect bar = barRect(option.rect, scaledValue);
+  painter->fillRect(bar, QColor(kBar));
   painter->setFont(option.font);
+  // Over the light bar the name is black, beside it in the button's text colour, so that
+  // it reads on a dark theme too.
+  const QRect textRect = option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0);
+  const QString name = index.data().toString();
+  const QRegion clip = painter->hasClipping() ? painter->clipRegion() : QRegion(option.rect);
+  painter->setClipRegion(clip.subtracted(bar));
   painter->setPen(option.palette.color(QPalette::ButtonText));
-  painter->drawText(option.rect.adjusted(kTextOffset.x(), kTextOffset.y(), 0, 0),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
+  painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
+  painter->setClipRegion(clip.intersected(bar));
+  painter->setPen(QColor(Qt::black));
+  painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
   painter->restore();
 }
 

@@ -13,7 +13,9 @@ class ParamTable;
 // behind the names of track rows, grey cells for rows stored nowhere, and each value
 // bold in the colour of where it is stored (but for the selected row). Rows marked by a
 // comparison with a values file show their number on an amber ground. A value the module
-// sent on its own lies on a yellow ground that fades back to the cell's own.
+// sent on its own lies on a yellow ground that fades back to the cell's own. These colours
+// stay on a dark theme; where one would not read on the dark ground it gets a ground of its
+// own, and a track row's name is black over the light bar.
 class ParamGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
@@ -28,10 +30,6 @@ public:
 
   ParamGridDelegate(const ParamTable& table, const GroupSelection& selection, QObject* parent = nullptr);
 
-  // The bar and the grey of rows stored nowhere: the fixed colours above on a light
-  // palette, and on a dark one mixed from the palette so text over them stays readable.
-  static QColor barColour(const QPalette& palette);
-  static QColor storedNowhereColour(const QPalette& palette);
   // The live mark's ground at full strength: the fixed colour above on a light palette,
   // a darker yellow on a dark one so that light text stays readable.
   static QColor liveMarkColour(const QPalette& palette);

@@ -10,10 +10,6 @@
 namespace zarvox {
 namespace {
 
-// Lines held while no view is attached, at most: a CLI or a window left running for days
-// keeps the newest ones.
-constexpr qsizetype kMaxHeldLines = 5000;
-
 // Touched only on the user-interface thread (through UiDispatch).
 struct LogBook {
   std::vector<LogView*> views;
@@ -29,7 +25,7 @@ LogBook& book() {
 void appendOnUiThread(const QString& line) {
   auto& b = book();
   if (b.views.empty()) {
-    if (b.held.size() >= kMaxHeldLines) {
+    if (b.held.size() >= kMaxLogLines) {
       b.held.removeFirst();
       ++b.dropped;
     }

@@ -12,6 +12,10 @@ public:
   virtual void clearLogLines() = 0;
 };
 
+// The newest lines a log keeps, held before a view attaches or shown in the log window: a
+// program left open all day would otherwise grow by every exchange.
+constexpr int kMaxLogLines = 5000;
+
 // Appends one line to the log; an empty text gives an empty line. Safe from any thread.
 void LogLine(const QString& text);
 

@@ -229,6 +229,11 @@ void TMidiDevices::onJackChange(const MidiJackWatch& watch, bool serverGone) {
   if (serverGone) serviceStopped_ = true;
 }
 
+void TMidiDevices::MarkServerSilent() {
+  std::lock_guard lock(watchMutex_);
+  for (auto* l : watched_) markLost(*l, QStringLiteral("the JACK server does not answer"));
+}
+
 // The list stays, so the owner still finds its lost ports there and closes them.
 void TMidiDevices::dropStoppedService() {
   if (!serviceStopped_ && !(service_ && service_->watch && !service_->watch->serverAnswers())) return;

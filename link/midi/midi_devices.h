@@ -75,6 +75,9 @@ public:
   // Called on the user-interface thread once per lost port that is still open; without a
   // handler the set logs the port's line itself.
   void setOnPortLost(TOnPortLost handler) { onPortLost_ = std::move(handler); }
+  // A JACK server that ran no period through a whole reply wait: its open ports are lost
+  // as for a server that went away, and the next connect looks at the server again.
+  void MarkServerSilent();
 
 protected:
   explicit TMidiDevices(MidiDirection direction);

@@ -6,7 +6,7 @@
 
 namespace zarvox {
 
-std::unique_ptr<MidiJackWatch> MidiJackWatch::open(Handler onChange) {
+std::unique_ptr<MidiJackWatch> MidiJackWatch::open(Handler onChange, std::string& why) {
   auto notes = std::make_shared<Notes>();
   // Opening waits for the server; a client that opens after the wait was given up is closed.
   const bool answered = runJackCall(
@@ -26,12 +26,22 @@ std::unique_ptr<MidiJackWatch> MidiJackWatch::open(Handler onChange) {
       [notes] {
         if (notes->client) jack_client_close(notes->client);
       });
-  if (!answered || !notes->client) return nullptr;
+  // A server that takes no client is gone; one that does not answer in time has stopped.
+  if (!answered) {
+    why = "the server does not answer";
+    return nullptr;
+  }
+  if (!notes->client) {
+    why = "no server running";
+    return nullptr;
+  }
   return std::unique_ptr<MidiJackWatch>(new MidiJackWatch(std::move(notes), std::move(onChange)));
 }
 
 MidiJackWatch::MidiJackWatch(std::shared_ptr<Notes> notes, Handler onChange)
-    : notes_(std::move(notes)), client_(notes_->client), onChange_(std::move(onChange)), thread_([this] { run(); }) {}
+    : notes_(std::move(notes)), client_(notes_->client), onChange_(std::move(onChange)), thread_([this] { run(); }) {
+  addJackPeriodSource(client_);
+}
 
 MidiJackWatch::~MidiJackWatch() {
   {
@@ -40,6 +50,7 @@ MidiJackWatch::~MidiJackWatch() {
   }
   notes_->wake.notify_one();
   thread_.join();
+  removeJackPeriodSource(client_);
   // The notes outlive the close, after which no JACK thread calls back; a silent server
   // cannot hold the owner.
   runJackCall(

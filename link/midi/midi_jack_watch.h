@@ -21,8 +21,9 @@ public:
   // Runs on the watch's own thread after ports went away or the server stopped.
   using Handler = std::function<void(const MidiJackWatch& watch, bool serverGone)>;
 
-  // Null when no JACK server answers (none is started for us), or not in time.
-  static std::unique_ptr<MidiJackWatch> open(Handler onChange);
+  // Null when no JACK server takes a client (none is started for us), or it does not
+  // answer in time; `why` then says which.
+  static std::unique_ptr<MidiJackWatch> open(Handler onChange, std::string& why);
   ~MidiJackWatch();
   MidiJackWatch(const MidiJackWatch&) = delete;
   MidiJackWatch& operator=(const MidiJackWatch&) = delete;

@@ -105,13 +105,14 @@ MidiService connectMidiService(MidiDirection direction, MidiJackWatch::Handler o
   }
   if (choice != MidiApiChoice::Alsa) {
     // Ports open on a JACK client of our own (link/midi/midi_jack_client.h), not RtMidi's.
-    s.watch = MidiJackWatch::open(std::move(onJackChange));
+    std::string jackWhy;
+    s.watch = MidiJackWatch::open(std::move(onJackChange), jackWhy);
     if (s.watch) {
       s.available = true;
       s.api = RtMidi::UNIX_JACK;
       return s;
     }
-    why << QStringLiteral("JACK: no server running");
+    why << QStringLiteral("JACK: ") + QString::fromStdString(jackWhy);
   }
   s.problem = QStringLiteral("No MIDI service (") + why.join(QStringLiteral("; ")) + u')';
   return s;

@@ -31,7 +31,8 @@ struct MidiService {
   bool available = false;
   // JACK: lists the ports and reports those that go away.
   std::unique_ptr<MidiJackWatch> watch;
-  QString problem;  // why there is none: "No MIDI service (JACK: no server running)"; empty when there is one
+  QString problem;  // why there is none: "No MIDI service (JACK: no server running)",
+                    // or "(JACK: the server does not answer)" for one that stopped; empty when there is one
 
   // The platform's names of the ports the set can open, in the platform's order. ALSA
   // lists on `alsaLink` (a port's number is its place in that object's list).

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace zarvox {
 namespace {
@@ -84,14 +85,19 @@ FrameHeader AwaitReplyFrame() {
 
 bool ReceiveValues(int count, int first, uint8_t sum) {
   const int n = count == 0 ? 256 : count;
+  std::vector<uint8_t> values;
+  values.reserve(size_t(n));
   for (int i = 0; i < n; ++i) {
     uint8_t value = 0;
     if (!ReadByte(kHeaderByteMs, value)) break;
-    OnParamReceived(first + i, value);
+    values.push_back(value);
     sum = static_cast<uint8_t>(sum + value);
   }
   uint8_t check = 0;
-  return ReadByte(kHeaderByteMs, check) && check == sum;
+  // A lost byte shifts every later value to the next number: a frame is taken whole or not at all.
+  if (!ReadByte(kHeaderByteMs, check) || check != sum) return false;
+  for (size_t i = 0; i < values.size(); ++i) OnParamReceived(first + int(i), values[i]);
+  return true;
 }
 
 namespace {

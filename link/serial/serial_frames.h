@@ -26,7 +26,7 @@ FrameHeader ReadFrameHeader();
 bool AwaitAck(int timeoutMs);
 // Waits for the 0x1B of a reply frame and reads its header.
 FrameHeader AwaitReplyFrame();
-// Hands each value to OnParamReceived as it arrives; true when the checksum matched.
+// Reads a frame's values and, when its checksum matches, hands each to OnParamReceived; true then.
 bool ReceiveValues(int count, int first, uint8_t sum);
 // Asks for `count` values from `first` with up to four attempts per frame; more than 256
 // go as several frames, and the first frame that fails ends the read.

@@ -32,12 +32,14 @@ void setLowLatency([[maybe_unused]] int fd) {
 
 }  // namespace
 
-QString describeOpenFailure(const QString& path, const QString& qtMessage) {
+bool mayReadAndWrite(const QByteArray& nativePath) { return ::access(nativePath.constData(), R_OK | W_OK) == 0; }
+
+QString describeOpenFailure(const QString& path, const QString& qtMessage, const DeviceAccessCheck& mayOpen) {
   const QByteArray native =
       QFile::encodeName(QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath());
   if (::access(native.constData(), F_OK) != 0)
     return QStringLiteral("### ERROR: Serial device %1 not found (%2).").arg(path, qtMessage);
-  if (::access(native.constData(), R_OK | W_OK) != 0) {
+  if (!mayOpen(native)) {
     struct stat st {};
     const struct group* g = ::stat(native.constData(), &st) == 0 ? ::getgrgid(st.st_gid) : nullptr;
     // A device of the group root is opened by no group a user should join: the udev rule

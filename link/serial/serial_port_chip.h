@@ -3,6 +3,7 @@
 #include "link/base/ftdi_chip.h"
 
 #include <QSerialPort>
+#include <functional>
 #include <memory>
 
 namespace zarvox {
@@ -43,7 +44,12 @@ private:
   std::unique_ptr<QSerialPort> retired_;  // a port closed after an error, deleted later
 };
 
-// Tells a missing permission from a port held by another program and says what to do.
-QString describeOpenFailure(const QString& path, const QString& qtMessage);
+// Whether this user may read and write the device at a (native) path.
+using DeviceAccessCheck = std::function<bool(const QByteArray& nativePath)>;
+bool mayReadAndWrite(const QByteArray& nativePath);
+
+// Tells a missing permission from a port held by another program and says what to do;
+// a missing permission names the group the device belongs to.
+QString describeOpenFailure(const QString& path, const QString& qtMessage, const DeviceAccessCheck& mayOpen = mayReadAndWrite);
 
 }  // namespace zarvox

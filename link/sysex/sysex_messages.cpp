@@ -4,12 +4,16 @@
 #include "link/base/log.h"
 #include "link/base/ui_dispatch.h"
 #include "link/base/wait.h"
+#include "link/midi/midi_jack_call.h"
 #include "link/midi/midi_port_checks.h"
 #include "link/midi/midi_ports.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 
 namespace zarvox {
 
@@ -189,13 +193,42 @@ void SysExSend(const QString& hexText) {
 }
 
 namespace {
+
+// Round trips of requests to their first reply. A request's time is set on the
+// user-interface thread and taken by the receive thread.
+using RoundTripClock = std::chrono::steady_clock;
+std::atomic<RoundTripClock::rep> requestSentAt{0};
+// The slowest recent round trip in milliseconds, fading by an eighth with each reply.
+std::atomic<int> slowRoundTripMs{0};
+// A wait lasts at least this many of the slowest recent round trips, and the stretch at
+// most this long: a module that stays silent still ends its waits.
+constexpr int kRoundTrips = 3;
+constexpr int kLongestStretchMs = 2000;
+
+void noteReplyArrived() {
+  const auto sent = requestSentAt.exchange(0, std::memory_order_acq_rel);
+  if (sent == 0) return;
+  const auto took = RoundTripClock::now() - RoundTripClock::time_point(RoundTripClock::duration(sent));
+  const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+  const int faded = slowRoundTripMs.load(std::memory_order_relaxed) * 7 / 8;
+  slowRoundTripMs.store(std::max(ms, faded), std::memory_order_relaxed);
+}
+
 void sendRequest(const QString& hexText) {
   if (!linkState().MidiOpen) return;
   linkState().SysExReplyArrived.store(false, std::memory_order_release);
   linkState().SysExStatus.store(-1, std::memory_order_relaxed);
+  requestSentAt.store(RoundTripClock::now().time_since_epoch().count(), std::memory_order_release);
   SysExSend(hexText);
 }
+
 }  // namespace
+
+int SysExReplyMs(int timeoutMs) {
+  if (timeoutMs <= 0) return timeoutMs;
+  const int stretched = std::min(kRoundTrips * slowRoundTripMs.load(std::memory_order_relaxed), kLongestStretchMs);
+  return std::max(timeoutMs, stretched);
+}
 
 void SysExPing() {
   if (linkState().MidiOpen) SysExSend(sysex::ping());
@@ -259,14 +292,17 @@ void ParseSysExReply(int /*port*/, const QByteArray& m) {
       break;
     default: return;
   }
+  noteReplyArrived();
   // Raised last, after every value of the reply was handed on.
   s.SysExReplyArrived.store(true, std::memory_order_release);
   WakeSysExWaits();
 }
 
 bool WaitSysExReply(int timeoutMs, bool warn) {
+  timeoutMs = SysExReplyMs(timeoutMs);
   auto& s = linkState();
   const auto arrived = [&s] { return s.SysExReplyArrived.load(std::memory_order_acquire); };
+  const auto periods = jackPeriodMark();
   {
     std::lock_guard lock(WaitLock());
     if (arrived() || timeoutMs <= 0) {
@@ -283,13 +319,19 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
     UiDispatch::instance().drain();
   }
   const bool result = arrived();
+  // Long enough that a busy machine runs some period of a working server meanwhile.
+  constexpr int kStalledServerMs = 500;
+  if (!result && s.MidiOpen && timeoutMs >= kStalledServerMs && jackPeriodsStoppedSince(periods)) {
+    MidiInputPorts().MarkServerSilent();
+    MidiOutputPorts().MarkServerSilent();
+  }
   if (warn && !result) LogLine(QStringLiteral("### WARNING: SysEx Response Timeout!"));
   return result;
 }
 
 int WaitSysExStatus(int timeoutMs, bool warn) {
   auto& s = linkState();
-  const Deadline deadline(timeoutMs);
+  const Deadline deadline(SysExReplyMs(timeoutMs));
   for (;;) {
     // Cleared before the status is looked at: a status stored after the look raises the
     // flag after it too, so the wait below still ends on it.

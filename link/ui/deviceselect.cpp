@@ -3,12 +3,15 @@
 #include "link/midi/midi_port_checks.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace zarvox {
 namespace {
@@ -40,38 +43,29 @@ protected:
 
 Tdeviceselectbox::Tdeviceselectbox(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Select USB Device"));
-  setFixedSize(489, 328);
 
   midiInputLabel = new QLabel(QStringLiteral("MIDI Input Devices:"), this);
-  midiInputLabel->setGeometry(8, 6, 178, 16);
   midiInputList = new QListView(this);
-  midiInputList->setGeometry(8, 24, 178, 108);
+  midiInputList->setMinimumSize(178, 108);
   midiInputList->setModel(&midiInputChecks());
 
   midiOutputLabel = new QLabel(QStringLiteral("MIDI Ouput Devices:"), this);
-  midiOutputLabel->setGeometry(194, 6, 178, 16);
   midiOutputList = new QListView(this);
-  midiOutputList->setGeometry(194, 24, 178, 108);
+  midiOutputList->setMinimumSize(178, 108);
   midiOutputList->setModel(&midiOutputChecks());
 
   CancelButton = boldWidget(new QPushButton(QStringLiteral("Cancel"), this));
-  CancelButton->setGeometry(384, 24, 97, 30);
+  CancelButton->setMinimumSize(97, 30);
   OKButton = boldWidget(new QPushButton(QStringLiteral("OK"), this));
-  OKButton->setGeometry(384, 62, 97, 30);
+  OKButton->setMinimumSize(97, 30);
   OKButton->setDefault(true);
 
   CheckBoxUseFTDI = boldWidget(new QCheckBox(QStringLiteral("Use FTDI device instead of MIDI SysEx"), this));
-  CheckBoxUseFTDI->setGeometry(8, 140, 473, 22);
 
   cableLabel = new QLabel(QStringLiteral("Select FTDI Cable or  FT232R device:"), this);
-  cableLabel->setGeometry(8, 168, 473, 16);
   cableTable = boldWidget(new QTableWidget(0, 3, this));
-  cableTable->setGeometry(8, 186, 473, 134);
   cableTable->setHorizontalHeaderLabels(
       {QStringLiteral("USB Device"), QStringLiteral("FTDI Serial"), QStringLiteral("Description")});
-  cableTable->setColumnWidth(0, 100);
-  cableTable->setColumnWidth(1, 100);
-  cableTable->setColumnWidth(2, 250);
   cableTable->verticalHeader()->hide();
   cableTable->setShowGrid(true);
   cableTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -89,11 +83,51 @@ Tdeviceselectbox::Tdeviceselectbox(QWidget* parent) : QDialog(parent) {
   setTabOrder(OKButton, CheckBoxUseFTDI);
   setTabOrder(CheckBoxUseFTDI, cableTable);
 
+  layOut();
+
   connect(CheckBoxUseFTDI, &QCheckBox::clicked, this, &Tdeviceselectbox::applyModeLook);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(cableTable, &QTableWidget::doubleClicked, this, &QDialog::accept);
   applyModeLook();
+}
+
+// The design's places at the usual font size; a larger font widens the columns, the
+// buttons and the rows to what their captions need, and the dialog grows with them.
+void Tdeviceselectbox::layOut() {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(8, 6, 8, 8);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(midiInputLabel, 0, 0);
+  grid->addWidget(midiOutputLabel, 0, 1);
+  grid->addWidget(midiInputList, 1, 0);
+  grid->addWidget(midiOutputList, 1, 1);
+  auto* buttons = new QVBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addWidget(CancelButton);
+  buttons->addWidget(OKButton);
+  buttons->addStretch(1);
+  grid->addLayout(buttons, 1, 2);
+  grid->addWidget(CheckBoxUseFTDI, 2, 0, 1, 3);
+  grid->addWidget(cableLabel, 3, 0, 1, 3);
+  grid->addWidget(cableTable, 4, 0, 1, 3);
+  grid->setRowMinimumHeight(2, 22 + 6);
+
+  constexpr int kDesignColumns[] = {100, 100, 250};
+  QHeaderView* header = cableTable->horizontalHeader();
+  int columns = 0;
+  for (int c = 0; c < 3; ++c) {
+    cableTable->setColumnWidth(c, std::max(kDesignColumns[c], header->sectionSizeHint(c)));
+    columns += cableTable->columnWidth(c);
+  }
+  const int rowHeight = cableTable->fontMetrics().height() + 6;
+  cableTable->verticalHeader()->setMinimumSectionSize(rowHeight);
+  cableTable->verticalHeader()->setDefaultSectionSize(std::max(cableTable->verticalHeader()->defaultSectionSize(), rowHeight));
+  const int frame = 2 * cableTable->frameWidth();
+  cableTable->setMinimumSize(std::max(473, columns + frame + cableTable->verticalScrollBar()->sizeHint().width()),
+                             std::max(134, header->sizeHint().height() + 4 * rowHeight + frame));
+  setFixedSize(sizeHint());
 }
 
 void Tdeviceselectbox::setFtdiRows(const QList<QStringList>& rows, int selectedRow) {

@@ -44,6 +44,7 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  void layOut();
   void offerLastLink();
   LastLink currentLink() const;
   void selectOfferedCable();

@@ -10,6 +10,9 @@ namespace zarvox {
 
 MessageField::MessageField(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
+  // A panel left open all day keeps its newest lines; the limit also drops the undo history
+  // that every line would otherwise add to.
+  setMaximumBlockCount(kMaxMessageLines);
   // Read-only fields select by mouse only; the keyboard selects too, so Ctrl-A, Ctrl-C work.
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -13,6 +13,8 @@ class MessageField : public QPlainTextEdit {
 public:
   explicit MessageField(QWidget* parent = nullptr);
 
+  static constexpr int kMaxMessageLines = 5000;
+
   // One line at the end; an empty text is an empty line, also as the first line.
   void addLine(const QString& line);
   void clearLines();

@@ -5,6 +5,7 @@
 #include "maintenance/ui/update_panel.h"
 #include "maintenance/update_menu.h"
 #include "shell/ui/hinted_controls.h"
+#include "shell/ui/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,9 +48,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
 
 QLabel* redCaption(const QString& text, QWidget* parent) {
   QLabel* l = caption(text, parent);
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, Qt::red);
-  l->setPalette(p);
+  setFixedTextColour(l, Qt::red);
   return l;
 }
 
@@ -66,7 +65,7 @@ Lamp* lamp(const QString& text, const char* objectName, const QString& name, con
   auto* l = new Lamp(text, 0, parent);
   l->setObjectName(QLatin1String(objectName));
   l->setSpokenName(name, darkWords);
-  l->setFixedSize(88, 24);
+  l->setFixedSizeFor({88, 24}, {text});
   return l;
 }
 
@@ -74,7 +73,6 @@ Lamp* lamp(const QString& text, const char* objectName, const QString& name, con
 
 void UpdatePanel::buildControls() {
   setWindowTitle(QStringLiteral("Zarvox.5 Update/Finalize"));
-  setFixedWidth(kDesignSize.width());
   setMinimumHeight(kDesignSize.height());
 
   auto* central = new QWidget(this);
@@ -101,7 +99,7 @@ void UpdatePanel::buildControls() {
   cancelOperationButton->setObjectName(QStringLiteral("cancelOperationButton"));
   cancelOperationButton->setAccessibleName(QStringLiteral("Cancel the running operation"));
   setHint(cancelOperationButton, QStringLiteral("Stops the running operation after the current block or line"));
-  cancelOperationButton->setFixedHeight(20);
+  cancelOperationButton->setFixedHeight(std::max(20, cancelOperationButton->fontMetrics().height() + 6));
   cancelOperationButton->hide();
   auto* progressRow = new QHBoxLayout;
   progressRow->setSpacing(4);
@@ -119,6 +117,9 @@ void UpdatePanel::buildControls() {
   statusBar()->addPermanentWidget(transferRateLabel);
   statusBar()->setSizeGripEnabled(true);
   statusBar()->showMessage(QStringLiteral("Move button over item for description"));
+  // The design's width, or what the captions need at a larger font. Asked of the central
+  // widget: the window's own layout would keep the answer and miss later changes.
+  setFixedWidth(std::max(kDesignSize.width(), central->minimumSizeHint().width()));
 }
 
 QWidget* UpdatePanel::buildBoardInfo() {
@@ -248,7 +249,7 @@ QWidget* UpdatePanel::buildLowerArea() {
   lastPresetField->setText(QStringLiteral("0"));
   lastPresetField->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), lastPresetField));
-  lastPresetField->setFixedWidth(56);
+  lastPresetField->setFixedWidth(std::max(56, lastPresetField->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 20));
   presetRow->addWidget(lastPresetField);
   backupPresetsButton = captionedButton(QStringLiteral("Backup Presets"), "backupPresetsButton", QString(), presets);
   restorePresetsButton = captionedButton(QStringLiteral("Restore Presets"), "restorePresetsButton", QString(), presets);

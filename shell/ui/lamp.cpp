@@ -35,6 +35,14 @@ void Lamp::setCaption(const QString& caption) {
   updateSpokenText();
 }
 
+void Lamp::setFixedSizeFor(QSize design, const QStringList& captions) {
+  const QFontMetrics m(font());
+  const int frame = 2 * frameWidth();
+  int width = design.width();
+  for (const QString& caption : captions) width = std::max(width, m.horizontalAdvance(caption) + frame + 8);
+  setFixedSize(width, std::max(design.height(), m.height() + frame + 4));
+}
+
 void Lamp::setSpokenName(const QString& name, const QString& darkWords) {
   name_ = name;
   darkWords_ = darkWords;

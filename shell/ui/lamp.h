@@ -17,6 +17,8 @@ public:
   // The designs' dark colours have no channel above 0x40, their lit ones one of 0xFF.
   bool isLit() const;
   void setCaption(const QString& caption);
+  // The design's size, or larger where the font in use needs it for the widest caption.
+  void setFixedSizeFor(QSize design, const QStringList& captions);
   // `name` is what the lamp is ("Link lamp"); `darkWords` what its dark state means
   // ("not connected"); without them a dark lamp reads as its caption and "off".
   void setSpokenName(const QString& name, const QString& darkWords = {});

@@ -33,6 +33,9 @@ LogWindow::LogWindow(QWidget* parent, Questions* questionsToAsk)
 
   logText = new QPlainTextEdit(this);
   logText->setReadOnly(true);
+  // Read-only text still takes the keyboard: arrows with Shift select, Ctrl+C copies.
+  logText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  logText->setMaximumBlockCount(kMaxLogLines);
   logText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   logText->setToolTip(QStringLiteral("Message Log window"));
   logText->setContextMenuPolicy(Qt::CustomContextMenu);

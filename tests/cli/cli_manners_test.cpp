@@ -1,6 +1,7 @@
 // zarvox5-cli's manners: wrong arguments refused before any connect with one line, reasons
 // for a failed connect without --log, versions, -q and progress, "-" for files, JSON, and
 // values files written by another CSV writer.
+#include "tests/support/cli_runner.h"
 #include "tests/support/sim_process.h"
 
 #include <QFile>
@@ -15,33 +16,8 @@ using namespace zarvox::test;
 
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  QByteArray out;
-  QString err;
-};
-
-// Without a terminal on any side, as in a script; `input` goes to stdin.
-CliRun runProgram(const QString& program, const QStringList& args, const QByteArray& input = {}, int timeoutMs = 60000) {
-  QProcess p;
-  p.start(program, args);
-  p.write(input);
-  p.closeWriteChannel();
-  CliRun r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    r.err = QStringLiteral("timed out");
-    return r;
-  }
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
-CliRun cli(const QStringList& args, const QByteArray& input = {}) {
-  return runProgram(QStringLiteral(ZARVOX_CLI_PATH), args, input);
+ProgramRun cli(const QStringList& args, const QByteArray& input = {}) {
+  return runProgram(QStringLiteral(ZARVOX_CLI_PATH), args, input, 60000);
 }
 
 QByteArray readFile(const QString& path) {
@@ -49,7 +25,7 @@ QByteArray readFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-std::string trace(const QStringList& args, const CliRun& r) {
+std::string trace(const QStringList& args, const ProgramRun& r) {
   return (args.join(' ') + "\nout: " + QString::fromLocal8Bit(r.out) + "\nerr: " + r.err).toStdString();
 }
 
@@ -94,10 +70,12 @@ TEST(CliManners, WrongArgumentsAreNamedInOneLineWithExitCodeTwo) {
       {{"reinit", "--name", "x"}, "--name belongs to finalize", "reinit"},
       {{"get-all", "--json"}, "--json belongs to board-info", "get-all"},
       {{"-q", "--progress", "reinit"}, "use -q or --progress, not both", "reinit"},
-      {{"diff"}, "diff takes: FILE", "diff"},
+      {{"diff"}, "diff takes: FILE | A B", "diff"},
+      {{"diff", "a.csv", "b.csv", "c.csv"}, "diff takes: FILE | A B", "diff"},
+      {{"diff", "-", "-"}, "only one of A and B can be standard input", "diff"},
   };
   for (const auto& c : cases) {
-    const CliRun r = cli(c.args);
+    const ProgramRun r = cli(c.args);
     const QString pointer = c.help.isEmpty() ? QStringLiteral("Try 'zarvox5-cli --help' for more information.")
                                              : QStringLiteral("Try 'zarvox5-cli %1 --help' for more information.").arg(c.help);
     EXPECT_EQ(r.exitCode, 2) << trace(c.args, r);
@@ -106,13 +84,56 @@ TEST(CliManners, WrongArgumentsAreNamedInOneLineWithExitCodeTwo) {
   }
 }
 
+// Two values files compared without a module (no link option, no JACK, no simulator):
+// each parameter whose value differs, in number order, and the exit code of a module diff.
+TEST(CliManners, DiffOfTwoFilesNeedsNoModule) {
+  QTemporaryDir dir;
+  const auto file = [&dir](const QString& name, const QByteArray& bytes) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  const QString a = file("a.csv", "number,name,value\n1003,D,4\n1000,A,1\n1001,B,2\n");
+  const QString same = file("same.csv", "1001,\"B, other name\",2\r\n1000,A,1\r\n1003,D,4\r\n");
+  const QString b = file("b.csv", "number,name,value\n1000,A,1\n1001,B,5\n1002,C,3\n1003,D,4\n");
+  const QString bad = file("bad.csv", "1000,A,1\n1000,A,2\n");
+  struct Case {
+    QStringList args;
+    QByteArray input;
+    int exitCode;
+    QByteArray out;
+    QString err;
+  };
+  const Case cases[] = {
+      {{a, same}, {}, 0, "", ""},
+      {{a, b}, {}, 1, "#1001: A 2, B 5\n#1002: A -, B 3\n", ""},
+      {{b, a}, {}, 1, "#1001: A 5, B 2\n#1002: A 3, B -\n", ""},
+      {{"-", b}, readFile(a), 1, "#1001: A 2, B 5\n#1002: A -, B 3\n", ""},
+      {{a, "-"}, readFile(same), 0, "", ""},
+      {{a, bad}, {}, 2, "", "zarvox5-cli: " + bad + ": line 2: #1000 again (first on line 1)\n"},
+      {{dir.filePath("missing.csv"), a},
+       {},
+       2,
+       "",
+       "zarvox5-cli: " + dir.filePath("missing.csv") + ": No such file or directory\n"},
+      {{a, "-"}, "", 2, "", "zarvox5-cli: standard input: the file is empty\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = cli(QStringList{"diff"} + c.args, c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode) << trace(c.args, r);
+    EXPECT_EQ(r.out, c.out) << trace(c.args, r);
+    EXPECT_EQ(r.err, c.err) << trace(c.args, r);
+  }
+}
+
 TEST(CliManners, HelpAndVersionGoToStdoutAndNeedNoModuleNorWindow) {
-  const CliRun help = cli({"--help"});
+  const ProgramRun help = cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.contains("\n  sd-update LINE\n")) << help.out.toStdString();
   EXPECT_TRUE(help.out.contains("\n  -q, --quiet\n")) << help.out.toStdString();
   EXPECT_TRUE(help.err.isEmpty());
-  const CliRun one = cli({"values", "--help"});
+  const ProgramRun one = cli({"values", "--help"});
   EXPECT_EQ(one.exitCode, 0);
   EXPECT_TRUE(one.out.contains("values FIRST COUNT"));
 
@@ -133,7 +154,7 @@ TEST(CliManners, HelpAndVersionGoToStdoutAndNeedNoModuleNorWindow) {
   }
   const QString programs[] = {QStringLiteral(ZARVOX_CLI_PATH), SimProcess::executable()};
   for (const QString& program : programs) {
-    const CliRun r = runProgram(program, {"--version"});
+    const ProgramRun r = runProgram(program, {"--version"});
     EXPECT_EQ(r.exitCode, 0) << program.toStdString();
     EXPECT_TRUE(r.out.startsWith(QFileInfo(program).fileName().toUtf8() + ' ')) << r.out.toStdString();
     EXPECT_EQ(r.out.count('\n'), 1);
@@ -157,10 +178,10 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
        "zarvox5-cli: Serial device /nonexistent/tty not found (No such file or directory).\n"},
   };
   for (const auto& c : cases) {
-    const CliRun r = cli(c.args);
+    const ProgramRun r = cli(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << trace(c.args, r);
     EXPECT_EQ(r.err, c.err) << trace(c.args, r);
-    const CliRun logged = cli(QStringList{"--log"} + c.args);
+    const ProgramRun logged = cli(QStringList{"--log"} + c.args);
     EXPECT_FALSE(logged.err.contains("MIDI")) << trace(c.args, logged);
     EXPECT_TRUE(logged.err.endsWith(c.err)) << trace(c.args, logged);
   }
@@ -176,7 +197,7 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
                                            "time.sleep(60)\n",
                                            link});
   ASSERT_TRUE(silent.waitForReadyRead(10000));
-  const CliRun r = cli({"--serial", link, "get", "1000"});
+  const ProgramRun r = cli({"--serial", link, "get", "1000"});
   silent.kill();
   silent.waitForFinished();
   EXPECT_EQ(r.exitCode, 1);
@@ -186,7 +207,7 @@ TEST(CliManners, AFailedConnectSaysWhyWithoutTheLog) {
 class CliMannersSimTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(sim.started()); }
-  CliRun cli(QStringList args, const QByteArray& input = {}) {
+  ProgramRun cli(QStringList args, const QByteArray& input = {}) {
     return ::cli(QStringList{"--serial", sim.linkPath()} + args, input);
   }
   SimProcess sim{{"--reboot-ms", "300"}};
@@ -196,7 +217,7 @@ protected:
 TEST_F(CliMannersSimTest, DashIsStandardOutputAndStandardInput) {
   const QString csv = dir.filePath("values.csv");
   ASSERT_EQ(cli({"get-all", "-o", csv}).exitCode, 0);
-  CliRun r = cli({"get-all", "-o", "-"});
+  ProgramRun r = cli({"get-all", "-o", "-"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out, readFile(csv));
   EXPECT_FALSE(QFile::exists("-"));
@@ -233,7 +254,7 @@ TEST_F(CliMannersSimTest, DiffReadsAFileRewrittenByPythonsCsvModule) {
   const QString csv = dir.filePath("values.csv");
   ASSERT_EQ(cli({"get-all", "-o", csv}).exitCode, 0);
   const QString rewritten = dir.filePath("python.csv");
-  const CliRun py =
+  const ProgramRun py =
       runProgram(QStringLiteral("python3"), {"-c",
                                              "import csv, sys\n"
                                              "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
@@ -245,13 +266,13 @@ TEST_F(CliMannersSimTest, DiffReadsAFileRewrittenByPythonsCsvModule) {
   const QByteArray theirs = readFile(rewritten);
   EXPECT_TRUE(theirs.contains("\r\n")) << "not Python's dialect";
   const int was = cli({"get", "1003"}).out.trimmed().toInt();
-  const CliRun r = cli({"diff", rewritten});
+  const ProgramRun r = cli({"diff", rewritten});
   EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
   EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("#1003: module %1, file %2\n").arg(was).arg((was + 1) % 100));
 }
 
 TEST_F(CliMannersSimTest, QuietLeavesResultsAndProgressNeedsATerminalOrTheOption) {
-  CliRun r = cli({"reinit"});
+  ProgramRun r = cli({"reinit"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.out.contains("ReInit Zarvox.5 to Board Defaults...")) << r.out.toStdString();
   r = cli({"-q", "reinit"});
@@ -275,9 +296,9 @@ TEST_F(CliMannersSimTest, QuietLeavesResultsAndProgressNeedsATerminalOrTheOption
 }
 
 TEST_F(CliMannersSimTest, BoardInfoAsJsonHoldsTheTextsFields) {
-  const CliRun text = cli({"board-info"});
+  const ProgramRun text = cli({"board-info"});
   ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
-  const CliRun json = cli({"board-info", "--json"});
+  const ProgramRun json = cli({"board-info", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
   QJsonParseError error;
   const QJsonObject board = QJsonDocument::fromJson(json.out, &error).object();

@@ -6,6 +6,8 @@
 #include "tests/editor/editor_test_support.h"
 #include "tests/link/link_fixture.h"
 
+#include <tuple>
+
 using namespace zarvox;
 using namespace zarvox::test;
 
@@ -331,4 +333,50 @@ TEST_F(ValueExchangeTest, GroupOperationsSendTheCellsAsTheyStand) {
       EXPECT_TRUE(busy.isEmpty());
     }
   }
+}
+
+// Every edit the user makes is reported with the value before it; values from the module
+// and applied values are not. With grid-only edits on (a values file shown), a change
+// without a link changes the row only instead of being refused.
+TEST_F(ValueExchangeTest, UserEditsAreReportedAndGridOnlyEditsNeedNoLink) {
+  QList<std::tuple<int, int, int>> edits;
+  QObject::connect(&editor.exchange, &ValueExchange::valueEdited, [&edits](int row, int32_t before, int32_t after) {
+    edits.append({row, before, after});
+  });
+  linkState().Connected = true;
+  editor.exchange.SetRowValue(kTrackRow, 20);
+  receive(1000, 30);
+  editor.table.setCell(ParamTable::ColValue, kPlainRow, "9");
+  editor.selection.setSelectedRow(kPlainRow);
+  editor.exchange.sendTypedValue();
+  EXPECT_EQ(editor.table.rowItem(kPlainRow).value, 9);
+  editor.exchange.SetRowValue(kButtonRow, 0);
+  EXPECT_EQ(module->wire, (QStringList{"1000=20", "1002=9", "1001=0"}));
+
+  linkState().Connected = false;
+  module->wire.clear();
+  EXPECT_FALSE(editor.exchange.SetRowValue(kTrackRow, 40));
+  editor.exchange.setGridOnlyEdits(true);
+  EXPECT_TRUE(editor.exchange.SetRowValue(kTrackRow, 40));
+  EXPECT_EQ(value(kTrackRow), "40");
+  EXPECT_FALSE(editor.table.valueFromModule(kTrackRow));
+  editor.table.setCell(ParamTable::ColValue, kPlainRow, "5");
+  editor.exchange.sendTypedValue();
+  EXPECT_EQ(value(kPlainRow), "5");
+  EXPECT_TRUE(module->wire.isEmpty());
+  EXPECT_EQ(edits, (QList<std::tuple<int, int, int>>{
+                       {kTrackRow, 10, 20}, {kPlainRow, 7, 9}, {kButtonRow, 255, 0}, {kTrackRow, 30, 40}, {kPlainRow, 9, 5}}));
+
+  // Applied values (an undo) change rows without being reported; sent only over a link.
+  edits.clear();
+  EXPECT_TRUE(editor.exchange.applyValues({{1000, 33}, {1002, 8}}));
+  EXPECT_EQ(value(kTrackRow), "33");
+  EXPECT_EQ(value(kPlainRow), "8");
+  EXPECT_TRUE(module->wire.isEmpty());
+  linkState().Connected = true;
+  EXPECT_TRUE(editor.exchange.applyValues({{1000, 11}}));
+  EXPECT_FALSE(editor.exchange.applyValues({{4444, 1}}));
+  EXPECT_EQ(module->wire, QStringList{"1000=11"});
+  EXPECT_TRUE(editor.table.valueFromModule(kTrackRow));
+  EXPECT_TRUE(edits.isEmpty());
 }

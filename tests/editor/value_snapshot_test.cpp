@@ -2,6 +2,7 @@
 // and compared with the table.
 #include "editor/param_table.h"
 #include "editor/value_snapshot.h"
+#include "editor/values_document.h"
 #include "tests/editor/editor_test_support.h"
 
 #include <QFile>
@@ -29,6 +30,7 @@ const QStringList kParams{
 class ValueSnapshotTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(loadTable(table, kParams)); }
+  QString shown(int param) const { return table.cell(ParamTable::ColValue, table.rowOfParam(param)); }
   ParamTable table;
   QTemporaryDir dir;
 };
@@ -217,4 +219,53 @@ TEST(ValueSnapshotRead, FilesThatCannotBeReadNameThePath) {
   EXPECT_EQ(readValueSnapshot(dir.path()).error, dir.path() + ": a folder, not a values file");
   const QString bad = writeFile(dir, "bad.csv", "1000,A\n");
   EXPECT_EQ(readValueSnapshot(bad).error, bad + ": line 1: expected the 3 columns number,name,value, found 2");
+}
+
+// A values file edited without a module: opened into the table, edited, saved.
+TEST_F(ValueSnapshotTest, ADocumentShowsTheFilesValuesAndSavesTheEdits) {
+  ValuesDocument doc;
+  const QString path = writeFile(dir, "a.csv", "number,name,value\n1001,Plain,9\n1000,\"Track one\",60\n");
+  QString error;
+  ASSERT_TRUE(doc.open(path, table, error)) << error.toStdString();
+  EXPECT_EQ(shown(1000), "60");
+  EXPECT_EQ(table.rowItem(table.rowOfParam(1000)).value, 60);
+  EXPECT_EQ(shown(1001), "9");
+  EXPECT_EQ(shown(1512), "3");  // left out by the file
+  EXPECT_FALSE(table.valueFromModule(table.rowOfParam(1000)));
+  EXPECT_TRUE(doc.shown());
+  EXPECT_FALSE(doc.modified());
+  EXPECT_EQ(doc.fileName(), "a.csv");
+
+  doc.noteValue(1001, "Plain", 3);
+  doc.noteValue(1512, "Extra", 1);  // joins the file
+  EXPECT_TRUE(doc.modified());
+  const QString saved = dir.filePath("b.csv");
+  ASSERT_TRUE(doc.save(saved, error)) << error.toStdString();
+  EXPECT_FALSE(doc.modified());
+  EXPECT_EQ(doc.path(), saved);
+  const ValueSnapshot back = readValueSnapshot(saved);
+  ASSERT_TRUE(back.ok()) << back.error.toStdString();
+  ASSERT_EQ(back.rows.size(), 3);
+  EXPECT_EQ(back.rows[0].number, 1001);
+  EXPECT_EQ(back.rows[0].value, 3);
+  EXPECT_EQ(back.rows[1].value, 60);
+  EXPECT_EQ(back.rows[2].number, 1512);
+  EXPECT_EQ(back.rows[2].value, 1);
+
+  // A save that cannot be written keeps the unsaved state.
+  doc.noteValue(1000, "Track one", 61);
+  EXPECT_FALSE(doc.save(dir.filePath("no/such/folder/c.csv"), error));
+  EXPECT_TRUE(doc.modified());
+}
+
+TEST_F(ValueSnapshotTest, ADocumentWithAParameterTheTableHasNotChangesNothing) {
+  ValuesDocument doc;
+  const QString path = writeFile(dir, "bad.csv", "1000,A,1\n1999,Nothing,3\n");
+  QString error;
+  EXPECT_FALSE(doc.open(path, table, error));
+  EXPECT_EQ(error, path + ": line 2: #1999 is not in the parameter table");
+  EXPECT_EQ(shown(1000), "50");
+  EXPECT_FALSE(doc.isOpen());
+  EXPECT_FALSE(doc.open(dir.filePath("missing.csv"), table, error));
+  EXPECT_FALSE(doc.isOpen());
 }

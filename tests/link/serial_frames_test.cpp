@@ -136,8 +136,8 @@ TEST_F(SerialFramesTest, RetriesUpToFourAttempts) {
     // A NAK in place of the ACK fails the attempt without a line of its own.
     EXPECT_FALSE(log.has("### ERROR: NAK received!"));
     EXPECT_EQ(log.has("### ERROR: Retry count exceeded!"), !c.result);
-    // Values of a frame with a wrong checksum are handed on before the sum is known.
-    EXPECT_EQ(values.values.size(), size_t(8 * std::min(4 - std::min(c.naks, 4), c.badSums + (c.result ? 1 : 0))));
+    // Only the frame whose sum matched hands on its values.
+    EXPECT_EQ(values.values.size(), size_t(c.result ? 8 : 0));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "maintenance/zudiriza.h"
 #include "tests/maintenance/maintenance_sim.h"
 #include "tests/maintenance/sim_flash.h"
+#include "tests/support/temp_files.h"
 
 #include <QTemporaryDir>
 
@@ -11,18 +12,6 @@ using namespace zarvox;
 using namespace zarvox::test;
 
 namespace {
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-  QFile file(dir.filePath(name));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-  return file.fileName();
-}
-
-QByteArray pattern(int size) {
-  QByteArray bytes(size, 0);
-  for (int i = 0; i < size; ++i) bytes[i] = char((i * 7 + 3) & 0xFF);
-  return bytes;
-}
 
 QString fnv1a(const QByteArray& bytes) {
   uint32_t hash = 2166136261u;

@@ -13,6 +13,7 @@
 #include "shell/named_actions.h"
 #include "tests/link/link_fixture.h"
 #include "tests/maintenance/panel_recorder.h"
+#include "tests/support/temp_files.h"
 #include "tests/shell/scripted_questions.h"
 
 #include <QFile>
@@ -24,31 +25,10 @@ using namespace zarvox::test;
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-  QFile file(dir.filePath(name));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
-  return file.fileName();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
-}
-
-QByteArray pattern(int size) {
-  QByteArray bytes(size, 0);
-  for (int i = 0; i < size; ++i) bytes[i] = char((i * 7 + 3) & 0xFF);
-  return bytes;
-}
-
-QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& body, bool executable = true) {
-  QFile file(dir.filePath(name));
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  file.write("#!/bin/sh\n" + body + "\n");
-  file.close();
-  if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner);
-  return file.fileName();
 }
 
 }  // namespace

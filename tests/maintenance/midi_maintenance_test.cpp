@@ -21,6 +21,7 @@
 #include "tests/support/module_times.h"
 #include "tests/support/scripted_chooser.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/temp_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,15 +31,6 @@ using namespace zarvox;
 using namespace zarvox::test;
 
 namespace {
-
-QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& body, bool executable = true) {
-  QFile file(dir.filePath(name));
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  file.write("#!/bin/sh\n" + body + "\n");
-  file.close();
-  if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner);
-  return file.fileName();
-}
 
 // Keeps the lines that the board read at the end of a re-init empties from the field.
 class KeepingRecorder : public PanelRecorder {

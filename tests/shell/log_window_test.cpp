@@ -52,6 +52,17 @@ private slots:
     QCOMPARE(window.text(), QString());
   }
 
+  // A window left open all day keeps the newest lines and drops the oldest.
+  void keepsTheNewestLinesOfALongRun() {
+    LogWindow window;
+    const int written = kMaxLogLines + 7;
+    for (int i = 0; i < written; ++i) LogLine(QString("# line %1").arg(i));
+    const QStringList shown = window.text().split('\n');
+    QCOMPARE(shown.size(), kMaxLogLines);
+    QCOMPARE(shown.first(), QString("# line 7"));
+    QCOMPARE(shown.last(), QString("# line %1").arg(written - 1));
+  }
+
   void copyAllPutsTheWholeLogOnTheClipboard() {
     LogWindow window;
     for (int i = 0; i < 300; ++i) LogLine(QString("# line %1").arg(i));

@@ -7,6 +7,7 @@
 #include "shell/ui/log_window.h"
 #include "shell/ui/widget_questions.h"
 #include "tests/shell/temp_settings.h"
+#include "tests/support/temp_files.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,14 +25,9 @@
 #include <algorithm>
 
 using namespace zarvox;
+using zarvox::test::writeFile;
 
 namespace {
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-  QFile file(dir.filePath(name));
-  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
-  return file.fileName();
-}
 
 // Runs `answer` on the first modal window of type W once it is up.
 template <typename W, typename F>

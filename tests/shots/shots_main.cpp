@@ -4,7 +4,9 @@
 // window's receive pump picks up).
 // Each step leaves the program in the state the next one builds on; the main window's
 // and the update panel's pictures join as steps of their own.
+#include "editor/ui/find_bar.h"
 #include "editor/ui/main_window.h"
+#include "editor/ui/param_grid.h"
 #include "link/base/link_state.h"
 #include "link/base/log.h"
 #include "link/base/wait.h"
@@ -16,7 +18,10 @@
 #include "shell/folders.h"
 #include "shell/questions.h"
 #include "shell/ui/help_viewer.h"
+#include "shell/ui/lamp.h"
 #include "shell/ui/log_window.h"
+#include "shell/ui/readable_colour.h"
+#include "tests/support/desktop_look.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +30,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +41,7 @@
 #include <vector>
 
 using namespace zarvox;
+using namespace zarvox::test;
 
 namespace {
 
@@ -56,12 +64,12 @@ void saveShot(QWidget& window, const QString& name) {
 // simulator's port is the last row, which the dialog selects when it comes up.
 class ShootingChooser : public DeviceChooser {
 public:
-  explicit ShootingChooser(Tdeviceselectbox& dialog) : dialog_(dialog) {}
+  ShootingChooser(Tdeviceselectbox& dialog, QString shotName) : dialog_(dialog), shotName_(std::move(shotName)) {}
   DeviceChoice chooseDevice(const QList<QStringList>& ftdiRows, int selectedRow) override {
     dialog_.setFtdiRows(ftdiRows, selectedRow);
     dialog_.show();
     dialog_.CheckBoxUseFTDI->click();
-    saveShot(dialog_, QStringLiteral("device_dialog"));
+    saveShot(dialog_, shotName_);
     DeviceChoice choice;
     choice.ok = true;
     choice.useFtdi = true;
@@ -72,11 +80,12 @@ public:
 
 private:
   Tdeviceselectbox& dialog_;
+  QString shotName_;
 };
 
 struct Session {
   LogWindow logWindow;
-  Tdeviceselectbox deviceSelect;
+  std::unique_ptr<Tdeviceselectbox> deviceSelect = std::make_unique<Tdeviceselectbox>();
   HelpViewer helpViewer;
   Maintenance maintenance;
   std::unique_ptr<ShootingChooser> chooser;
@@ -90,6 +99,60 @@ bool shootRowWithEditor(Session& s, t_edit_type type, const QString& name) {
   WaitMs(300);  // one pass of the repaint timer
   saveShot(*s.mainWindow, name);
   return true;
+}
+
+// Connects through the device dialog (shot under `dialogShot`) and loads the values, in a
+// main window and dialog made with the look in force.
+bool connectFreshWindow(Session& s, const QString& dialogShot) {
+  if (s.mainWindow) s.mainWindow->CloseLink();
+  s.mainWindow.reset();
+  s.chooser.reset();
+  s.deviceSelect = std::make_unique<Tdeviceselectbox>();
+  s.chooser = std::make_unique<ShootingChooser>(*s.deviceSelect, dialogShot);
+  MainWindowHost host;
+  host.deviceChooser = s.chooser.get();
+  host.editorFilesFolder = folders().EditorFilesFolder;
+  host.readFirmwareVersion = [&s] {
+    BtnRefreshInfoClick(s.maintenance);
+    return s.maintenance.BoardInfo.FirmwareVersion;
+  };
+  s.mainWindow = std::make_unique<MainWindow>(host);
+  if (!s.mainWindow->editorFilesLoaded()) return false;
+  s.mainWindow->ConnectAndLoad(ConnectOrigin::ConnectButton);
+  return linkState().Connected;
+}
+
+// The contrast of every enabled text the main window shows: the grid's visible cells, its
+// labels and buttons. Lamps are left out: a dark lamp's caption is dim on purpose.
+void reportContrast(MainWindow& window, const QString& shot) {
+  double lowest = 22;
+  QString where;
+  int measured = 0;
+  const auto take = [&](double ratio, const QString& what) {
+    ++measured;
+    if (ratio < 4.5) std::printf("  %s: %.2f:1 at %s\n", qPrintable(shot), ratio, qPrintable(what));
+    if (ratio < lowest) lowest = ratio, where = what;
+  };
+  QTableView& grid = *window.paramGrid;
+  const QImage cells = grid.viewport()->grab().toImage();
+  for (int row = 0; row < grid.model()->rowCount(); ++row)
+    for (int column = 0; column < grid.model()->columnCount(); ++column) {
+      const QModelIndex index = grid.model()->index(row, column);
+      const QRect cell = grid.visualRect(index);
+      if (grid.isRowHidden(row) || index.data().toString().trimmed().isEmpty() || !cells.rect().contains(cell)) continue;
+      take(textContrast(cells, cell),
+           QStringLiteral("grid row %1 column %2 \"%3\"").arg(row).arg(column).arg(index.data().toString()));
+    }
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisible() || !w->isEnabled() || qobject_cast<Lamp*>(w)) continue;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(w)) text = button->text();
+    if (text.trimmed().isEmpty()) continue;
+    const QImage image = w->grab().toImage();
+    take(textContrast(image, image.rect()), QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), text));
+  }
+  std::printf("%s: lowest contrast %.2f:1 (%s) of %d texts\n", qPrintable(shot), lowest, qPrintable(where), measured);
 }
 
 struct ShotStep {
@@ -152,24 +215,22 @@ bool shootUploadHalfway(Session& s) {
 
 const std::vector<ShotStep> steps = {
     {"main window connected through the device dialog, values loaded",
-     [](Session& s) {
-       s.chooser = std::make_unique<ShootingChooser>(s.deviceSelect);
-       MainWindowHost host;
-       host.deviceChooser = s.chooser.get();
-       host.editorFilesFolder = folders().EditorFilesFolder;
-       host.readFirmwareVersion = [&s] {
-         BtnRefreshInfoClick(s.maintenance);
-         return s.maintenance.BoardInfo.FirmwareVersion;
-       };
-       s.mainWindow = std::make_unique<MainWindow>(host);
-       if (!s.mainWindow->editorFilesLoaded()) return false;
-       s.mainWindow->ConnectAndLoad(ConnectOrigin::ConnectButton);
-       return linkState().Connected;
-     }},
+     [](Session& s) { return connectFreshWindow(s, QStringLiteral("device_dialog")); }},
     {"main window with a bit-box row selected",
      [](Session& s) { return shootRowWithEditor(s, et_bits, QStringLiteral("main_window")); }},
     {"main window with a drop-down row selected",
      [](Session& s) { return shootRowWithEditor(s, et_dropdown, QStringLiteral("main_window_dropdown")); }},
+    {"main window with the find field narrowing the table",
+     [](Session& s) {
+       FindBar& find = *s.mainWindow->findBar;
+       find.findField->setFocus();
+       find.findField->setText(QStringLiteral("reverb"));
+       if (const int row = s.mainWindow->paramGrid->firstShownRow(); row < 0 || !s.mainWindow->selectRow(row)) return false;
+       WaitMs(300);  // one pass of the repaint timer
+       saveShot(*s.mainWindow, QStringLiteral("main_window_find"));
+       find.clear();
+       return true;
+     }},
     {"main window with a knob turned on the module, followed and marked",
      [](Session& s) {
        if (simulatorPid <= 0) return true;
@@ -209,6 +270,22 @@ const std::vector<ShotStep> steps = {
      }},
     {"update panel after Board Info", shootUpdatePanel},
     {"update panel with a firmware upload halfway", shootUploadHalfway},
+    {"main window in a dark theme",
+     [](Session& s) {
+       DesktopLook look(darkFusionPalette());
+       if (!connectFreshWindow(s, QStringLiteral("device_dialog_dark"))) return false;
+       if (!shootRowWithEditor(s, et_track, QStringLiteral("main_window_dark"))) return false;
+       reportContrast(*s.mainWindow, QStringLiteral("main_window_dark"));
+       return true;
+     }},
+    {"main window at a 14 pt font",
+     [](Session& s) {
+       DesktopLook look(QApplication::palette(), 14);
+       if (!connectFreshWindow(s, QStringLiteral("device_dialog_large_font"))) return false;
+       if (!shootRowWithEditor(s, et_bits, QStringLiteral("main_window_large_font"))) return false;
+       reportContrast(*s.mainWindow, QStringLiteral("main_window_large_font"));
+       return true;
+     }},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "link/command_layer.h"
 #include "link/reply_parse.h"
 #include "link/serial/serial_line.h"
+#include "tests/support/desktop_look.h"
 #include "tests/support/link_reset.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -29,8 +30,6 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <QtTest>
-#include <cmath>
-#include <map>
 
 using namespace zarvox;
 using namespace zarvox::test;
@@ -342,8 +341,8 @@ private slots:
     QCOMPARE(sim->settingsSinceLastCall(), sent);
     QCOMPARE(log->has(warning), !warning.isEmpty());
     if (!warning.isEmpty()) QVERIFY(log->has(warning));
-    // Typing changes the text only.
-    QCOMPARE(table().rowItem(row).value, param == 1007 ? 7 : 0);
+    // Text that is not sent leaves the row's value; a sent value becomes it.
+    QCOMPARE(table().rowItem(row).value, param != 1007 ? 0 : sent.isEmpty() ? 7 : 77);
   }
 
   void aTypedValueOutsideTheRowsRangeIsNotSent_data() {
@@ -584,49 +583,53 @@ private slots:
     QVERIFY((image.pixel(bar.right() + 2 - cell.left(), y) & 0xFFFFFF) != QRgb(ParamGridDelegate::kBar));
   }
 
-  // A dark Fusion palette: the track row's name over its bar, a header's name and a row
-  // stored nowhere all read at a contrast of at least 4.5:1 on the screen.
-  void darkPaletteKeepsTextReadable() {
+  // Under a dark Fusion palette every kind of cell reads at 4.5:1 or better on the screen:
+  // palette colours by themselves, the fixed colours of values and marks on a ground
+  // they read on.
+  void darkPaletteKeepsEveryCellReadable_data() {
+    QTest::addColumn<int>("param");  // 0: the first header row
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("onBar");
+    QTest::newRow("header name") << 0 << 1 << false;
+    QTest::newRow("track name over its bar") << 1000 << 1 << true;
+    QTest::newRow("track name beside its bar") << 1001 << 1 << false;
+    QTest::newRow("plain name") << 1007 << 1 << false;
+    QTest::newRow("group number, green") << 1003 << 0 << false;
+    QTest::newRow("number of a marked row") << 1005 << 0 << false;
+    QTest::newRow("eeprom value, red") << 1000 << 2 << false;
+    QTest::newRow("init value, magenta") << 1002 << 2 << false;
+    QTest::newRow("voice value, teal") << 1003 << 2 << false;
+    QTest::newRow("preset value, black") << 1004 << 2 << false;
+    QTest::newRow("value not from the module") << 1100 << 2 << false;
+    QTest::newRow("row stored nowhere") << 1256 << 2 << false;
+    QTest::newRow("max column") << 1000 << 4 << false;
+  }
+  void darkPaletteKeepsEveryCellReadable() {
+    QFETCH(int, param);
+    QFETCH(int, column);
+    QFETCH(bool, onBar);
+    DesktopLook look(darkFusionPalette());
+    window->setPalette(darkFusionPalette());  // made before the look: it keeps its palette
     ParamGrid& grid = *window->paramGrid;
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(53, 53, 53));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Base, QColor(42, 42, 42));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Button, QColor(53, 53, 53));
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    grid.setPalette(dark);
-    const auto luminance = [](QRgb c) {
-      const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-      };
-      return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-    };
-    // The ground is the cell's commonest colour inside `area`, the text its most distant one.
-    const auto contrast = [&](int row, int column, bool onBar) {
-      const QRect cell = grid.visualRect(table().index(row, column));
-      QRect area(QPoint(0, 0), cell.size());
-      if (onBar) area = ParamGridDelegate::barRect(cell, table().rowItem(row).scaled_value).translated(-cell.topLeft());
-      const QImage image = grid.viewport()->grab(cell).toImage();
-      std::map<QRgb, int> counts;
-      for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFF];
-      QRgb ground = 0;
-      int most = 0;
-      for (const auto& [colour, n] : counts)
-        if (n > most) most = n, ground = colour;
-      double best = 1;
-      for (const auto& [colour, n] : counts) {
-        const double a = luminance(colour) + 0.05, b = luminance(ground) + 0.05;
-        best = std::max(best, std::max(a, b) / std::min(a, b));
-      }
-      return best;
-    };
-    QVERIFY2(contrast(rowOf(1000), 1, true) >= 4.5, qPrintable(QString::number(contrast(rowOf(1000), 1, true))));
-    QVERIFY2(contrast(1, 1, false) >= 4.5, qPrintable(QString::number(contrast(1, 1, false))));
-    QVERIFY2(contrast(rowOf(1256), 2, false) >= 4.5, qPrintable(QString::number(contrast(rowOf(1256), 2, false))));
-    grid.setPalette(QPalette());
+    receive(1498, 8);  // #1004's preset bit is set: black
+    table().setValueFromModule(rowOf(1100), false);
+    window->gridDelegate->setMarkedRows({rowOf(1005)});
+    select(rowOf(1007));
+    window->repaintTimer.stop();
+    table().requestRepaint();
+    table().flushRepaint();
+
+    const int row = param ? rowOf(param) : 1;
+    const QRect cell = grid.visualRect(table().index(row, column));
+    QRect area(QPoint(0, 0), cell.size());
+    if (onBar) area = ParamGridDelegate::barRect(cell, table().rowItem(row).scaled_value).translated(-cell.topLeft());
+    const double ratio = textContrast(grid.viewport()->grab(cell).toImage(), area);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+
+    // The selected row's labels keep its store colour (black here) and read too.
+    QCOMPARE(window->paramNameLabel->palette().color(QPalette::WindowText), QColor(Qt::black));
+    const QImage label = window->paramNameLabel->grab().toImage();
+    QVERIFY2(textContrast(label, label.rect()) >= 4.5, qPrintable(QString::number(textContrast(label, label.rect()))));
   }
 
   void jumpsSelectTheSectionAndReadTemporaryValues() {

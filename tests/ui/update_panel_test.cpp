@@ -733,6 +733,14 @@ private slots:
 
     m.output().clearMessages();
     QVERIFY(panel.messageField->lines().isEmpty());
+
+    // A panel left open all day keeps the newest lines.
+    const int written = MessageField::kMaxMessageLines + 3;
+    for (int i = 0; i < written; ++i) m.addMessage(QString("Line %1").arg(i));
+    const QStringList kept = panel.messageField->lines();
+    QCOMPARE(kept.size(), MessageField::kMaxMessageLines);
+    QCOMPARE(kept.first(), QString("Line 3"));
+    QCOMPARE(kept.last(), QString("Line %1").arg(written - 1));
   }
 
   void helpShowsTheUpdateInstructionsAlsoWhileBusy() {

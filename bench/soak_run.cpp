@@ -1,0 +1,215 @@
+// Hours of use: the desktop program's windows, made as the program makes them, connect
+// to a simulator through their own device dialog and run a configuration script ROUNDS
+// times through the script runner and the buttons it presses by caption. After the first
+// round and every EVERY rounds it prints what the process holds (scripts/soak.sh).
+//
+//   soak_run SCRIPT ROUNDS serial PATH [EVERY]     the cable at PATH (listed through ZARVOX_SERIAL_PORTS)
+//   soak_run SCRIPT ROUNDS midi PORT [EVERY]       the MIDI ports whose names end with PORT
+//
+// Output lines: "round R rss_kb N fds N threads N timers N log_lines N failed N panel_lines N".
+#include "app/editor_window.h"
+#include "app/program_start.h"
+#include "app/update_panel_start.h"
+#include "link/base/link_state.h"
+#include "link/ui/deviceselect.h"
+#include "maintenance/maintenance.h"
+#include "maintenance/script_runner.h"
+#include "shell/ui/log_window.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace zarvox;
+
+namespace {
+
+struct Plan {
+  QString script;
+  int rounds = 0;
+  bool midi = false;
+  QString device;  // the cable's path or the MIDI ports' name
+  int every = 100;
+};
+
+qint64 residentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+
+qsizetype entriesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
+
+// Every object on this thread that a timer event reached, kept while it lives: a timer
+// without a parent in the widget tree (a window's member, a single shot) shows here once it fired.
+class TimerWatch : public QObject {
+public:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::Timer && !seen_.contains(target)) seen_.insert(target, target);
+    return false;
+  }
+  QList<QObject*> alive() {
+    QList<QObject*> objects;
+    for (auto it = seen_.begin(); it != seen_.end();) {
+      if (it.value().isNull()) {
+        it = seen_.erase(it);
+      } else {
+        objects.append(it.value().data());
+        ++it;
+      }
+    }
+    return objects;
+  }
+
+private:
+  QHash<QObject*, QPointer<QObject>> seen_;
+};
+
+// Timers registered on this thread for the application object, every widget and each
+// object below them, and every object a timer event reached so far.
+qsizetype activeTimers(TimerWatch& watch) {
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return -1;
+  QSet<QObject*> objects{qApp};
+  for (QObject* o : qApp->findChildren<QObject*>()) objects.insert(o);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    objects.insert(w);
+    for (QObject* o : w->findChildren<QObject*>()) objects.insert(o);
+  }
+  for (QObject* o : watch.alive()) objects.insert(o);
+  qsizetype timers = 0;
+  for (QObject* o : objects) timers += dispatcher->registeredTimers(o).size();
+  return timers;
+}
+
+// Answers the device dialog once it shows: the cable at `plan.device`, or the MIDI ports
+// of that name (every other line unchecked). Gives up after 10 s so a run never hangs on it.
+void answerDeviceDialog(ShellWindows& shell, const Plan& plan) {
+  auto* poll = new QTimer(qApp);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, qApp, [&shell, plan, poll, tries] {
+    Tdeviceselectbox* dialog = shell.deviceSelect;
+    if (++*tries > 1000) {
+      poll->deleteLater();
+      if (dialog) dialog->reject();
+      return;
+    }
+    if (!dialog || !dialog->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    if (dialog->CheckBoxUseFTDI->isChecked() != !plan.midi) dialog->CheckBoxUseFTDI->click();
+    if (plan.midi) {
+      for (QListView* list : {dialog->midiInputList, dialog->midiOutputList})
+        for (int line = 0; line < list->model()->rowCount(); ++line) {
+          const QModelIndex index = list->model()->index(line, 0);
+          list->model()->setData(index, index.data().toString().endsWith(plan.device) ? Qt::Checked : Qt::Unchecked,
+                                 Qt::CheckStateRole);
+        }
+    } else {
+      for (int row = 0; row < dialog->cableTable->rowCount(); ++row)
+        if (dialog->cableTable->item(row, 1)->text() == plan.device) dialog->cableTable->selectRow(row);
+    }
+    dialog->OKButton->click();
+  });
+  poll->start(10);
+}
+
+int drive(ShellWindows& shell, Maintenance& maintenance, const Plan& plan, TimerWatch& watch) {
+  answerDeviceDialog(shell, plan);
+  shell.connectAndLoad();
+  if (!linkState().Connected) {
+    std::fprintf(stderr, "soak_run: the connect failed\n");
+    return 2;
+  }
+  ScriptRunner runner(maintenance, shell.namedActions);
+  int failed = 0;
+  // The panel's message field: the lines the script runner writes there.
+  const auto panelLines = [&] {
+    int lines = 0;
+    if (shell.updatePanel)
+      for (const QPlainTextEdit* field : shell.updatePanel->findChildren<QPlainTextEdit*>()) lines += field->blockCount();
+    return lines;
+  };
+  const auto report = [&](int round) {
+    std::printf("round %d rss_kb %lld fds %lld threads %lld timers %lld log_lines %d failed %d panel_lines %d\n", round,
+                residentKb(), qlonglong(entriesOf(QStringLiteral("/proc/self/fd"))),
+                qlonglong(entriesOf(QStringLiteral("/proc/self/task"))), qlonglong(activeTimers(watch)),
+                shell.logWindow ? shell.logWindow->logText->blockCount() : -1, failed, panelLines());
+    std::fflush(stdout);
+  };
+  report(0);
+  for (int round = 1; round <= plan.rounds; ++round) {
+    const ScriptRunResult result = runner.RunScriptFile(plan.script);
+    if (!result.ok()) {
+      ++failed;
+      std::fprintf(stderr, "soak_run: round %d: %s\n", round,
+                   qPrintable(result.failedCommand.isEmpty() ? result.problems.join(QStringLiteral("; "))
+                                                             : QStringLiteral("stopped at ") + result.failedCommand));
+      // The log's last lines say why.
+      if (shell.logWindow) {
+        const QStringList lines = shell.logWindow->text().split(u'\n');
+        for (const QString& line : lines.mid(std::max<qsizetype>(0, lines.size() - 12)))
+          std::fprintf(stderr, "  | %s\n", qPrintable(line));
+      }
+      if (!result.started) return 1;
+    }
+    if (round == 1 || round % plan.every == 0 || round == plan.rounds) report(round);
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = QApplication::arguments();
+  if (args.size() < 5 || (args[3] != QLatin1String("serial") && args[3] != QLatin1String("midi"))) {
+    std::fprintf(stderr, "usage: soak_run SCRIPT ROUNDS serial|midi PATH|PORT [EVERY]\n");
+    return 2;
+  }
+  Plan plan;
+  plan.script = QFileInfo(args[1]).absoluteFilePath();
+  plan.rounds = args[2].toInt();
+  plan.midi = args[3] == QLatin1String("midi");
+  plan.device = args[4];
+  if (args.size() > 5) plan.every = std::max(1, args[5].toInt());
+
+  nameApplication();
+  Maintenance maintenance;
+  ShellWindows* shown = nullptr;
+  TimerWatch watch;
+  app.installEventFilter(&watch);
+  int result = 0;
+  const ProgramParts parts{[&](ShellWindows& shell) {
+                             shown = &shell;
+                             return createEditorWindow(shell, maintenance);
+                           },
+                           [&](ShellWindows& shell) { return createUpdatePanel(shell, maintenance); }};
+  // Runs once the program's event loop is up; closing the windows then ends it.
+  QTimer::singleShot(0, &app, [&] {
+    result = drive(*shown, maintenance, plan, watch);
+    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+    QApplication::quit();
+  });
+  const int code = runProgram(app, parts);
+  return result != 0 ? result : code;
+}

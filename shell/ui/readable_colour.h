@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+class QWidget;
+
+namespace zarvox {
+
+// Contrast between two colours as the usual accessibility rule measures it: (L1 + 0.05) /
+// (L2 + 0.05) of their relative luminances, from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
+
+// Text in a colour that means something (where a value is stored, a warning) keeps that
+// colour. On a dark ground where it would read worse than 4.5:1 it gets a ground of its own,
+// white or black, whichever reads better; on a light ground, where these colours were
+// chosen, and wherever it reads, no ground is needed (an invalid colour).
+QColor groundForFixedText(const QColor& text, const QColor& ground);
+
+// Colours a label's text (WindowText) or a button's caption (ButtonText), with a ground of
+// its own (above) when the ground it inherits is dark and the text would not read there.
+void setFixedTextColour(QWidget* widget, const QColor& text, QPalette::ColorRole role = QPalette::WindowText);
+
+}  // namespace zarvox
