@@ -127,7 +127,8 @@ void Tdeviceselectbox::layOut() {
   const int frame = 2 * cableTable->frameWidth();
   cableTable->setMinimumSize(std::max(473, columns + frame + cableTable->verticalScrollBar()->sizeHint().width()),
                              std::max(134, header->sizeHint().height() + 4 * rowHeight + frame));
-  setFixedSize(sizeHint());
+  // The least that shows every caption whole: the design's size at the usual font.
+  setFixedSize(minimumSizeHint());
 }
 
 void Tdeviceselectbox::setFtdiRows(const QList<QStringList>& rows, int selectedRow) {
