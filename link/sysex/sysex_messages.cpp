@@ -225,7 +225,8 @@ void sendRequest(const QString& hexText) {
 }  // namespace
 
 int SysExReplyMs(int timeoutMs) {
-  if (timeoutMs <= 0) return timeoutMs;
+  // Only a reply still owed is waited for longer; a wait that only lets stray replies pass keeps its time.
+  if (timeoutMs <= 0 || requestSentAt.load(std::memory_order_acquire) == 0) return timeoutMs;
   const int stretched = std::min(kRoundTrips * slowRoundTripMs.load(std::memory_order_relaxed), kLongestStretchMs);
   return std::max(timeoutMs, stretched);
 }

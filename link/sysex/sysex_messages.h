@@ -60,8 +60,8 @@ void ParseSysExReply(int port, const QByteArray& message);
 // Waits for the next recognised reply while user-interface events run. A wait shorter
 // than a few of the link's recent round trips is stretched to them (a busy machine).
 bool WaitSysExReply(int timeoutMs, bool warn);
-// `timeoutMs`, or longer when the link's recent round trips were slow: what a wait for a
-// reply over MIDI needs on this machine now.
+// `timeoutMs`, or longer when a request's reply is still owed and the link's recent round
+// trips were slow: what a wait for a reply over MIDI needs on this machine now.
 int SysExReplyMs(int timeoutMs);
 // Waits like WaitSysExReply, but only a status reply (one since the last request, or one
 // that comes in the time) ends it; other replies are let pass. The status byte, or -1.
