@@ -112,7 +112,15 @@ qsizetype activeTimers(TimerWatch& watch) {
   }
   for (QObject* o : watch.alive()) objects.insert(o);
   qsizetype timers = 0;
-  for (QObject* o : objects) timers += dispatcher->registeredTimers(o).size();
+  const bool list = qEnvironmentVariableIsSet("SOAK_RUN_LIST_TIMERS");
+  for (QObject* o : objects) {
+    const auto registered = dispatcher->registeredTimers(o);
+    timers += registered.size();
+    if (list)
+      for (const auto& t : registered)
+        std::fprintf(stderr, "  timer %s \"%s\" %lld ms\n", o->metaObject()->className(), qPrintable(o->objectName()),
+                     static_cast<long long>(t.interval));
+  }
   return timers;
 }
 
