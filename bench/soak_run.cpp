@@ -6,7 +6,8 @@
 //   soak_run SCRIPT ROUNDS serial PATH [EVERY]     the cable at PATH (listed through ZARVOX_SERIAL_PORTS)
 //   soak_run SCRIPT ROUNDS midi PORT [EVERY]       the MIDI ports whose names end with PORT
 //
-// Output lines: "round R rss_kb N fds N threads N timers N log_lines N failed N panel_lines N".
+// Output lines: "round R rss_kb N fds N threads N timers N log_lines N failed N panel_lines N
+// heap_kb N heap_free_kb N".
 #include "app/editor_window.h"
 #include "app/program_start.h"
 #include "app/update_panel_start.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QListView>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QHash>
@@ -33,7 +35,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <functional>
+#include <memory>
 
 using namespace zarvox;
 
@@ -53,6 +58,16 @@ qint64 residentKb() {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
   return -1;
+}
+
+// The C heap: what is allocated, and what is free but still held by the process.
+struct HeapUse {
+  long long inUseKb;
+  long long freeKb;
+};
+HeapUse heapUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return {static_cast<long long>(info.uordblks / 1024), static_cast<long long>(info.fordblks / 1024)};
 }
 
 qsizetype entriesOf(const QString& folder) {
@@ -97,7 +112,15 @@ qsizetype activeTimers(TimerWatch& watch) {
   }
   for (QObject* o : watch.alive()) objects.insert(o);
   qsizetype timers = 0;
-  for (QObject* o : objects) timers += dispatcher->registeredTimers(o).size();
+  const bool list = qEnvironmentVariableIsSet("SOAK_RUN_LIST_TIMERS");
+  for (QObject* o : objects) {
+    const auto registered = dispatcher->registeredTimers(o);
+    timers += registered.size();
+    if (list)
+      for (const auto& t : registered)
+        std::fprintf(stderr, "  timer %s \"%s\" %lld ms\n", o->metaObject()->className(), qPrintable(o->objectName()),
+                     static_cast<long long>(t.interval));
+  }
   return timers;
 }
 
@@ -133,49 +156,81 @@ void answerDeviceDialog(ShellWindows& shell, const Plan& plan) {
   poll->start(10);
 }
 
-int drive(ShellWindows& shell, Maintenance& maintenance, const Plan& plan, TimerWatch& watch) {
-  answerDeviceDialog(shell, plan);
-  shell.connectAndLoad();
-  if (!linkState().Connected) {
-    std::fprintf(stderr, "soak_run: the connect failed\n");
-    return 2;
+// The rounds, one per turn of the program's event loop, as a person pressing "Execute INI"
+// again and again gives them: what a round leaves to the loop (deferred deletions, posted
+// events) is done before the next one starts.
+class Soak {
+public:
+  Soak(ShellWindows& shell, Maintenance& maintenance, const Plan& plan, TimerWatch& watch)
+      : shell_(shell), plan_(plan), watch_(watch), runner_(maintenance, shell.namedActions) {}
+
+  // Connects, then runs the rounds; `done` gets the exit code.
+  void start(std::function<void(int)> done) {
+    done_ = std::move(done);
+    answerDeviceDialog(shell_, plan_);
+    shell_.connectAndLoad();
+    if (!linkState().Connected) {
+      std::fprintf(stderr, "soak_run: the connect failed\n");
+      return done_(2);
+    }
+    report(0);
+    QTimer::singleShot(0, qApp, [this] { next(); });
   }
-  ScriptRunner runner(maintenance, shell.namedActions);
-  int failed = 0;
-  // The panel's message field: the lines the script runner writes there.
-  const auto panelLines = [&] {
-    int lines = 0;
-    if (shell.updatePanel)
-      for (const QPlainTextEdit* field : shell.updatePanel->findChildren<QPlainTextEdit*>()) lines += field->blockCount();
-    return lines;
-  };
-  const auto report = [&](int round) {
-    std::printf("round %d rss_kb %lld fds %lld threads %lld timers %lld log_lines %d failed %d panel_lines %d\n", round,
-                residentKb(), qlonglong(entriesOf(QStringLiteral("/proc/self/fd"))),
-                qlonglong(entriesOf(QStringLiteral("/proc/self/task"))), qlonglong(activeTimers(watch)),
-                shell.logWindow ? shell.logWindow->logText->blockCount() : -1, failed, panelLines());
-    std::fflush(stdout);
-  };
-  report(0);
-  for (int round = 1; round <= plan.rounds; ++round) {
-    const ScriptRunResult result = runner.RunScriptFile(plan.script);
+
+private:
+  void next() {
+    ++round_;
+    const ScriptRunResult result = runner_.RunScriptFile(plan_.script);
     if (!result.ok()) {
-      ++failed;
-      std::fprintf(stderr, "soak_run: round %d: %s\n", round,
+      ++failed_;
+      std::fprintf(stderr, "soak_run: round %d: %s\n", round_,
                    qPrintable(result.failedCommand.isEmpty() ? result.problems.join(QStringLiteral("; "))
                                                              : QStringLiteral("stopped at ") + result.failedCommand));
       // The log's last lines say why.
-      if (shell.logWindow) {
-        const QStringList lines = shell.logWindow->text().split(u'\n');
+      if (shell_.logWindow) {
+        const QStringList lines = shell_.logWindow->text().split(u'\n');
         for (const QString& line : lines.mid(std::max<qsizetype>(0, lines.size() - 12)))
           std::fprintf(stderr, "  | %s\n", qPrintable(line));
       }
-      if (!result.started) return 1;
+      if (!result.started) return done_(1);
     }
-    if (round == 1 || round % plan.every == 0 || round == plan.rounds) report(round);
+    if (round_ == 1 || round_ % plan_.every == 0 || round_ == plan_.rounds) report(round_);
+    if (round_ < plan_.rounds) {
+      QTimer::singleShot(0, qApp, [this] { next(); });
+      return;
+    }
+    // For a heap profiler: end here, so that all the run still holds counts as not freed.
+    if (qEnvironmentVariableIsSet("SOAK_RUN_EXIT_HOLDING")) std::_Exit(failed_ == 0 ? 0 : 1);
+    done_(failed_ == 0 ? 0 : 1);
   }
-  return failed == 0 ? 0 : 1;
-}
+
+  // The panel's message field: the lines the script runner writes there.
+  int panelLines() const {
+    int lines = 0;
+    if (shell_.updatePanel)
+      for (const QPlainTextEdit* field : shell_.updatePanel->findChildren<QPlainTextEdit*>()) lines += field->blockCount();
+    return lines;
+  }
+
+  void report(int round) {
+    const HeapUse heap = heapUse();
+    std::printf(
+        "round %d rss_kb %lld fds %lld threads %lld timers %lld log_lines %d failed %d panel_lines %d heap_kb %lld heap_free_kb "
+        "%lld\n",
+        round, residentKb(), qlonglong(entriesOf(QStringLiteral("/proc/self/fd"))),
+        qlonglong(entriesOf(QStringLiteral("/proc/self/task"))), qlonglong(activeTimers(watch_)),
+        shell_.logWindow ? shell_.logWindow->logText->blockCount() : -1, failed_, panelLines(), heap.inUseKb, heap.freeKb);
+    std::fflush(stdout);
+  }
+
+  ShellWindows& shell_;
+  const Plan plan_;
+  TimerWatch& watch_;
+  ScriptRunner runner_;
+  std::function<void(int)> done_;
+  int round_ = 0;
+  int failed_ = 0;
+};
 
 }  // namespace
 
@@ -193,6 +248,9 @@ int main(int argc, char** argv) {
   plan.device = args[4];
   if (args.size() > 5) plan.every = std::max(1, args[5].toInt());
 
+  // Qt's cache of drawn pixmaps (10 MB unless set) fills during the first rounds; a smaller
+  // limit tells its share of the growth from anything that keeps growing.
+  if (const int cacheKb = qEnvironmentVariableIntValue("SOAK_PIXMAP_CACHE_KB"); cacheKb > 0) QPixmapCache::setCacheLimit(cacheKb);
   nameApplication();
   Maintenance maintenance;
   ShellWindows* shown = nullptr;
@@ -204,11 +262,15 @@ int main(int argc, char** argv) {
                              return createEditorWindow(shell, maintenance);
                            },
                            [&](ShellWindows& shell) { return createUpdatePanel(shell, maintenance); }};
-  // Runs once the program's event loop is up; closing the windows then ends it.
+  std::unique_ptr<Soak> soak;
+  // Starts once the program's event loop is up; closing the windows then ends it.
   QTimer::singleShot(0, &app, [&] {
-    result = drive(*shown, maintenance, plan, watch);
-    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-    QApplication::quit();
+    soak = std::make_unique<Soak>(*shown, maintenance, plan, watch);
+    soak->start([&result](int code) {
+      result = code;
+      for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+      QApplication::quit();
+    });
   });
   const int code = runProgram(app, parts);
   return result != 0 ? result : code;
