@@ -83,6 +83,10 @@ void MainWindow::buildControls() {
   statusBar()->setSizeGripEnabled(true);
   buildStatusFields();
   setUpKeyboard();
+  // At a large font the controls need more than the design's minimum: the window grows
+  // rather than squeezing their captions.
+  setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
+  resize(size().expandedTo(minimumSize()));
 }
 
 QWidget* MainWindow::buildLinkBar() {
@@ -126,6 +130,10 @@ QWidget* MainWindow::buildLinkBar() {
   row->addWidget(updatePanelButton);
   row->addWidget(logWindowButton);
   row->addWidget(helpButton);
+  // No caption is squeezed: a row wider than the window (a large font) widens the window.
+  for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed)
+      w->setSizePolicy(QSizePolicy::Minimum, w->sizePolicy().verticalPolicy());
   return bar;
 }
 

@@ -157,8 +157,8 @@ TEST_F(CommandLayerTest, ReadParamBlockOverSerialCountsNoValueOfAFrameThatNeverP
     values.values.clear();
     answer(sumDelta);
     EXPECT_EQ(ReadParamBlock(1000, 16), sumDelta == 0 ? 16 : 0);
-    // The values were handed on all the same, as they arrived.
-    EXPECT_EQ(values.values.size(), size_t(sumDelta == 0 ? 16 : 4 * 16));
+    // A frame's values are handed on only once its sum matched, so a shifted frame shows nothing.
+    EXPECT_EQ(values.values.size(), size_t(sumDelta == 0 ? 16 : 0));
   }
 }
 
