@@ -8,7 +8,9 @@
 #include "editor/value_snapshot.h"
 #include "link/base/link_state.h"
 #include "link/command_layer.h"
+#include "link/ui/deviceselect.h"
 #include "tests/shell/scripted_questions.h"
+#include "tests/support/jack_server.h"
 #include "tests/support/link_reset.h"
 #include "tests/ui/main_window_fixture.h"
 
@@ -182,6 +184,36 @@ private slots:
     QVERIFY(window->undoEdit());
     QCOMPARE(shown(1007), QString("7"));
     QVERIFY(!table().valueFromModule(rowOf(1007)));
+  }
+
+  // The same history over MIDI: an undo and a redo reach the module as its values.
+  void undoAndRedoReachTheModuleOverMidi() {
+    sim.reset();  // this case's module speaks MIDI
+    JackServer jack;
+    QVERIFY(jack.started());
+    qputenv("ZARVOX_MIDI_API", "jack");
+    SimProcess midiSim({"--midi"});
+    QVERIFY(midiSim.started());
+    answerDeviceDialog(*window, [](Tdeviceselectbox& dialog) { dialog.OKButton->click(); });
+    window->connectButton->click();
+    QVERIFY(linkState().MidiOpen);
+    QVERIFY(linkState().Connected);
+    QString reply;
+    QVERIFY(SetParam(1007, 7, 500, reply));
+    window->getAllButton->click();
+    QVERIFY(!window->undoAction->isEnabled());
+
+    type(1007, "64");
+    QTRY_COMPARE(moduleValue(1007), 64);
+    window->undoAction->trigger();
+    QCOMPARE(moduleValue(1007), 7);
+    QCOMPARE(shown(1007), QString("7"));
+    window->redoAction->trigger();
+    QCOMPARE(moduleValue(1007), 64);
+
+    window.reset();
+    resetLink(LinkPorts::SerialAndMidi);
+    qunsetenv("ZARVOX_MIDI_API");
   }
 
   void aSendOfAFilesValuesIsOneStep() {
