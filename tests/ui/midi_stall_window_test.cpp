@@ -16,6 +16,7 @@
 #include "tests/support/jack_server.h"
 #include "tests/support/link_reset.h"
 #include "tests/support/module_times.h"
+#include "tests/support/temp_files.h"
 #include "tests/ui/main_window_fixture.h"
 
 #include <QElapsedTimer>
@@ -164,12 +165,8 @@ private slots:
   void anUploadWithTheServerStoppedEndsWithAMessageAndShowsTheLinkLost() {
     TempSettings store;
     QTemporaryDir dir;
-    const QString firmware = dir.filePath("firmware.bin");
-    {
-      QFile file(firmware);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(QByteArray(131072, '\x3C'));
-    }
+    const QString firmware = writeFile(dir, "firmware.bin", QByteArray(131072, '\x3C'));
+    QVERIFY(!firmware.isEmpty());
     RecordedHost recorded;
     LogCapture log;
     ScriptedQuestions questions;

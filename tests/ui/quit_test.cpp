@@ -11,6 +11,7 @@
 #include "tests/shell/temp_settings.h"
 #include "tests/support/link_reset.h"
 #include "tests/support/sim_activity.h"
+#include "tests/support/temp_files.h"
 #include "tests/ui/main_window_fixture.h"
 
 #include <QApplication>
@@ -33,12 +34,8 @@ private slots:
   void closingTheLastWindowDuringAnUploadEndsTheRunWithinASecond() {
     TempSettings store;
     QTemporaryDir dir;
-    const QString firmware = dir.filePath("firmware.bin");
-    {
-      QFile file(firmware);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(QByteArray(131072, '\x3C'));
-    }
+    const QString firmware = writeFile(dir, "firmware.bin", QByteArray(131072, '\x3C'));
+    QVERIFY(!firmware.isEmpty());
     SimActivity sim;
     QVERIFY(sim.process().started());
     RecordedHost recorded;  // answers Yes: stop the upload

@@ -27,6 +27,7 @@
 #include "tests/support/link_reset.h"
 #include "tests/support/module_times.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/temp_files.h"
 #include "tests/ui/main_window_fixture.h"
 #include "editor/ui/cell_editors.h"
 #include "editor/ui/main_window.h"
@@ -607,12 +608,8 @@ private slots:
   void updateMenuUploadsTheChosenFirmwareAndActivateTakesItOver() {
     TempSettings store;
     QTemporaryDir dir;
-    const QString firmware = dir.filePath("firmware.bin");
-    {
-      QFile file(firmware);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(QByteArray(131072, '\x5A'));
-    }
+    const QString firmware = writeFile(dir, "firmware.bin", QByteArray(131072, '\x5A'));
+    QVERIFY(!firmware.isEmpty());
     SimProcess sim;
     QVERIFY(sim.started());
     QVERIFY(openSimulator(sim));
