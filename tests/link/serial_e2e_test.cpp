@@ -105,8 +105,8 @@ TEST_F(SerialSimTest, CorruptedAndRefusedFramesAreRequestedAgain) {
   ASSERT_TRUE(openSimulator(sim));
   ASSERT_TRUE(ReadValueFrame(1000, 16));
   EXPECT_FALSE(log.has("### ERROR: Retry count exceeded!"));
-  // Refused, then corrupted (its values are handed on all the same), then good.
-  EXPECT_EQ(values.values.size(), 32u);
+  // Refused, then corrupted (its values are not handed on: its sum failed), then good.
+  EXPECT_EQ(values.values.size(), 16u);
 }
 
 TEST_F(SerialSimTest, SilentModuleEndsInTimeoutsNotHangs) {
