@@ -46,9 +46,10 @@ run_suites() {  # build dir, then ctest's other arguments
   local names still=""
   names=$(cut -d: -f2- "$dir/Testing/Temporary/LastTestsFailed.log")
   [ -n "$names" ] || { failed+=("$dir:(ctest)"); return 0; }
-  echo "=== once more: $(echo $names)"
-  # The log is rewritten only when something fails again.
-  ctest --test-dir "$dir" --output-on-failure --timeout 600 --rerun-failed "$@" ||
+  echo "=== once more, one suite at a time: $(echo $names)"
+  # The log is rewritten only when something fails again. Alone, so that a MIDI suite's
+  # second try does not share the machine with another suite's JACK server.
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 --rerun-failed "${@/#-j2/-j1}" ||
     still=$(cut -d: -f2- "$dir/Testing/Temporary/LastTestsFailed.log")
   for name in $names; do
     if grep -qx "$name" <<<"$still"; then failed+=("$dir:$name"); else retried+=("$dir:$name"); fi
