@@ -12,6 +12,7 @@
 #include "tests/support/link_reset.h"
 #include "tests/support/sim_activity.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/upload_stop.h"
 #include "tests/ui/main_window_fixture.h"
 
 #include <QApplication>
@@ -90,12 +91,10 @@ private slots:
     QVERIFY(!LongOperation::running());
     QCOMPARE(recorded.questions.boxes.size(), 1);
     QCOMPARE(recorded.questions.boxes[0].text, QString("An update is running. Stop it and close the link?"));
-    static const QRegularExpression where("^# Upload stopped at block #(\\d+); blocks #(\\d+) to #(\\d+) were stored\\.$");
-    const QStringList lines = log.lines.filter(where);
-    QCOMPARE(lines.size(), 1);
-    const auto match = where.match(lines.at(0));
-    const int first = match.captured(2).toInt(), last = match.captured(3).toInt();
-    QCOMPARE(match.captured(1).toInt(), last + 1);
+    const UploadStop stop = uploadStopIn(log.lines);
+    QVERIFY(stop.found);
+    const int first = stop.first, last = stop.last;
+    QCOMPARE(stop.at, last + 1);
     QVERIFY(last - first + 1 < 32);
     // The module got the blocks the line names and no more.
     QCOMPARE(int(sim.process().settledErrorOutput().count("upload block received")), last - first + 1);

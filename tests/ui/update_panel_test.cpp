@@ -28,6 +28,7 @@
 #include "tests/support/module_times.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/upload_stop.h"
 #include "tests/ui/main_window_fixture.h"
 #include "editor/ui/cell_editors.h"
 #include "editor/ui/main_window.h"
@@ -1359,12 +1360,10 @@ private slots:
     QTest::keyClick(panel.updateMenu, Qt::Key_Down);
     QVERIFY(stoppedAt > 0);
 
-    static const QRegularExpression where("^# Upload stopped at block #(\\d+); blocks #(\\d+) to #(\\d+) were stored\\.$");
-    const QStringList lines = log.lines.filter(where);
-    QCOMPARE(lines.size(), 1);
-    const auto match = where.match(lines.at(0));
-    const int first = match.captured(2).toInt(), last = match.captured(3).toInt();
-    QCOMPARE(match.captured(1).toInt(), last + 1);
+    const UploadStop stop = uploadStopIn(log.lines);
+    QVERIFY(stop.found);
+    const int first = stop.first, last = stop.last;
+    QCOMPARE(stop.at, last + 1);
     QVERIFY(last - first + 1 < 32);
     QVERIFY2(panel.messageField->lines().contains(
                  QStringLiteral("Upload stopped: blocks #%1 to #%2 were stored.").arg(first).arg(last)),
