@@ -5,6 +5,7 @@
 #include "maintenance/maintenance.h"
 #include "maintenance/ui/update_panel.h"
 #include "shell/long_operation.h"
+#include "shell/ui/readable_colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,11 +64,9 @@ void UpdatePanel::showFinalizeLook(bool pending) {
   finalizeButton->setAccessibleName(finalizeButton->text());
   const QColor colour = QColor::fromRgb(pending ? kActivateColour : kFinalizeColour);
   if (finalizeButton->palette().color(QPalette::Active, QPalette::ButtonText) == colour) return;
-  QPalette p = finalizeButton->palette();
-  // Greyed out while disabled, like every other caption.
-  p.setColor(QPalette::Active, QPalette::ButtonText, colour);
-  p.setColor(QPalette::Inactive, QPalette::ButtonText, colour);
-  finalizeButton->setPalette(p);
+  // Greyed out while disabled, like every other caption; on a dark theme the red or orange
+  // gets a ground it reads on.
+  setFixedTextColour(finalizeButton, colour, QPalette::ButtonText);
 }
 
 }  // namespace zarvox

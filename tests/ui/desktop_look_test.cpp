@@ -158,6 +158,16 @@ private slots:
       QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(label->text()).arg(ratio)));
     }
     QCOMPARE(red, 3);
+    // The red "Activate" caption of the button, as it shows once the button can be pressed;
+    // inside its frame, so that only the caption and its ground count.
+    QPushButton* activate = nullptr;
+    for (QPushButton* b : panel.findChildren<QPushButton*>())
+      if (b->text() == QLatin1String("Activate")) activate = b;
+    QVERIFY(activate);
+    activate->setEnabled(true);
+    const QImage image = activate->grab().toImage();
+    const double ratio = textContrast(image, activate->rect().adjusted(4, 4, -4, -4));
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("Activate: %1").arg(ratio)));
   }
 
   // The window system shows our drawing (a brown drawbar on the dark case), not a generic icon.
