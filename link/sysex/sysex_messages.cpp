@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 namespace zarvox {
 
@@ -97,10 +98,20 @@ void unpackBlock(const QByteArray& m, int end) {
 // of times).
 class ReplyWaitTimer : public QObject {
 public:
+  int limitId = 0;
   bool timedOut = false;
+  // The JACK server's period mark as the wait's last stretch began (see WaitSysExReply).
+  std::optional<uint32_t> lastStretchMark;
 
 protected:
-  void timerEvent(QTimerEvent*) override { timedOut = true; }
+  void timerEvent(QTimerEvent* e) override {
+    if (e->timerId() == limitId) {
+      timedOut = true;
+      return;
+    }
+    killTimer(e->timerId());
+    lastStretchMark = jackPeriodMark();
+  }
 };
 
 }  // namespace
@@ -303,7 +314,11 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
   timeoutMs = SysExReplyMs(timeoutMs);
   auto& s = linkState();
   const auto arrived = [&s] { return s.SysExReplyArrived.load(std::memory_order_acquire); };
-  const auto periods = jackPeriodMark();
+  // A server that ran no period in the wait's last stretch has stopped; that stretch is
+  // long enough that a busy machine runs some period of a working server meanwhile. Only
+  // the last stretch counts: a server that stops in the middle of a wait is caught by it.
+  constexpr int kStalledServerMs = 500;
+  std::optional<uint32_t> periods;
   {
     std::lock_guard lock(WaitLock());
     if (arrived() || timeoutMs <= 0) {
@@ -312,16 +327,21 @@ bool WaitSysExReply(int timeoutMs, bool warn) {
       // Each pass handles what came (a reply, a lost link, the time limit) and returns, so
       // nothing has to wake the loop to end it: the reply's own event is the one wake-up.
       ReplyWaitTimer timer;
-      const int id = timer.startTimer(timeoutMs, Qt::PreciseTimer);
+      timer.limitId = timer.startTimer(timeoutMs, Qt::PreciseTimer);
+      int lookId = 0;
+      if (timeoutMs > kStalledServerMs)
+        lookId = timer.startTimer(timeoutMs - kStalledServerMs, Qt::PreciseTimer);
+      else
+        timer.lastStretchMark = jackPeriodMark();
       while (!arrived() && !timer.timedOut && s.MidiOpen) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      timer.killTimer(id);
+      timer.killTimer(timer.limitId);
+      if (lookId && !timer.lastStretchMark) timer.killTimer(lookId);
+      periods = timer.lastStretchMark;
     }
     // Values and log lines of the reply reach the table before the wait ends.
     UiDispatch::instance().drain();
   }
   const bool result = arrived();
-  // Long enough that a busy machine runs some period of a working server meanwhile.
-  constexpr int kStalledServerMs = 500;
   if (!result && s.MidiOpen && timeoutMs >= kStalledServerMs && jackPeriodsStoppedSince(periods)) {
     MidiInputPorts().MarkServerSilent();
     MidiOutputPorts().MarkServerSilent();
