@@ -49,7 +49,7 @@ run_suites() {  # build dir, then ctest's other arguments
   echo "=== once more, one suite at a time: $(echo $names)"
   # The log is rewritten only when something fails again. Alone, so that a MIDI suite's
   # second try does not share the machine with another suite's JACK server.
-  ctest --test-dir "$dir" --output-on-failure --timeout 600 --rerun-failed "${@/#-j2/-j1}" ||
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 --rerun-failed "${@/#-j[0-9]*/-j1}" ||
     still=$(cut -d: -f2- "$dir/Testing/Temporary/LastTestsFailed.log")
   for name in $names; do
     if grep -qx "$name" <<<"$still"; then failed+=("$dir:$name"); else retried+=("$dir:$name"); fi
@@ -63,7 +63,9 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan_suppressions.txt}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-run_suites "$build" -j2
+# Three at a time on two cores: the end-to-end suites spend most of their time waiting on
+# links and module times, not computing.
+run_suites "$build" -j3
 
 # The tests whose threads meet (the MIDI receive thread, the log and value queue, the
 # reply wait) once more under ThreadSanitizer.
