@@ -3,18 +3,12 @@
 // the serial link the wire time of every byte both ways, over MIDI two JACK periods per
 // round trip (one per request the backup sends).
 // Arguments: [period frames].
-#include "bench/bench_support.h"
-#include "bench/counting_chip.h"
+#include "bench/bench_link.h"
 #include "link/base/link_state.h"
 #include "link/base/log.h"
-#include "link/midi/midi_ports.h"
-#include "link/midi_port_management.h"
-#include "link/serial/serial_line.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/preset_backup.h"
 #include "maintenance/voice_backup.h"
-#include "tests/support/jack_server.h"
-#include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,61 +57,38 @@ QList<Backup> backups() {
 }
 
 bool benchSerial(const QTemporaryDir& dir) {
-  zarvox::test::SimProcess sim({QStringLiteral("--baud"), QStringLiteral("57600")});
-  CountingChip* counter = nullptr;
-  countSerialBytes(counter);
-  qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
-  RefreshFtdiDevices();
-  if (!sim.started() || linkState().FtdiDevices.empty() || !OpenFtdiDevice(0)) return false;
-  SetLineSpeed(57600);
-  if (!SyncPrompt()) return false;
-  constexpr double kBytesPerSecond = 57600.0 / 10.0;
-  for (const Backup& b : backups()) {
-    Maintenance m;
-    counter->bytesRead = counter->bytesWritten = 0;
-    const TimedRun r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("serial.bak"))); });
-    if (!r.ok) return false;
-    const qint64 bytes = counter->bytesRead + counter->bytesWritten;
-    const double wire = bytes / kBytesPerSecond;
-    std::printf(
-        "serial %s at 57600 baud: %lld bytes both ways, wire %.2f s, wall %.2f s, ratio %.3f (goal <= 1.3), "
-        "cpu share %.1f %%, retries %d\n",
-        b.name, static_cast<long long>(bytes), wire, r.wall, r.wall / wire, 100.0 * r.cpu / r.wall, r.retries);
-  }
-  CloseFtdiDevice();
-  linkState().makeFtdiDevice = nullptr;
-  return true;
+  return withSerialModule({}, [&](CountingChip& counter) {
+    for (const Backup& b : backups()) {
+      Maintenance m;
+      counter.bytesRead = counter.bytesWritten = 0;
+      const TimedRun r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("serial.bak"))); });
+      if (!r.ok) return false;
+      const qint64 bytes = counter.bytesRead + counter.bytesWritten;
+      const double wire = bytes / kBenchBytesPerSecond;
+      std::printf(
+          "serial %s at 57600 baud: %lld bytes both ways, wire %.2f s, wall %.2f s, ratio %.3f (goal <= 1.3), "
+          "cpu share %.1f %%, retries %d\n",
+          b.name, static_cast<long long>(bytes), wire, r.wall, r.wall / wire, 100.0 * r.cpu / r.wall, r.retries);
+    }
+    return true;
+  });
 }
 
 bool benchMidi(const QTemporaryDir& dir, int frames) {
-  qputenv("ZARVOX_MIDI_API", "jack");
-  bool ok = false;
-  {
-    zarvox::test::JackServer jack(frames);  // 48 kHz
-    zarvox::test::SimProcess sim({QStringLiteral("--midi")});
-    BenchChooser chooser(false);
-    if (jack.started() && sim.started() && ConnectDevice(chooser)) {
-      const double period = frames / 48000.0;
-      ok = true;
-      for (const Backup& b : backups()) {
-        Maintenance m;
-        const TimedRun r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("midi.bak"))); });
-        if (!r.ok) {
-          ok = false;
-          break;
-        }
-        std::printf(
-            "MIDI %s over JACK (%d frames at 48 kHz): %d round trips, wall %.2f s, %.3f ms each; ratio to two "
-            "periods each (%.3f ms) %.2f (goal <= 1.3), cpu share %.1f %%, retries %d\n",
-            b.name, frames, b.trips, r.wall, 1e3 * r.wall / b.trips, 2e3 * period, r.wall / (b.trips * 2 * period),
-            100.0 * r.cpu / r.wall, r.retries);
-      }
+  return withMidiModule(frames, {}, [&] {
+    const double period = frames / 48000.0;
+    for (const Backup& b : backups()) {
+      Maintenance m;
+      const TimedRun r = timed([&] { return b.run(m, dir.filePath(QStringLiteral("midi.bak"))); });
+      if (!r.ok) return false;
+      std::printf(
+          "MIDI %s over JACK (%d frames at 48 kHz): %d round trips, wall %.2f s, %.3f ms each; ratio to two "
+          "periods each (%.3f ms) %.2f (goal <= 1.3), cpu share %.1f %%, retries %d\n",
+          b.name, frames, b.trips, r.wall, 1e3 * r.wall / b.trips, 2e3 * period, r.wall / (b.trips * 2 * period),
+          100.0 * r.cpu / r.wall, r.retries);
     }
-    CloseMidiPorts();
-    MidiInputPorts().Release();
-    MidiOutputPorts().Release();
-  }
-  return ok;
+    return true;
+  });
 }
 
 }  // namespace

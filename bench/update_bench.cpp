@@ -6,23 +6,16 @@
 // module takes to restart. Beside it the CPU share of this process during the activation,
 // which is almost all waiting.
 // Arguments: [reboot ms (default 18000, the restart the activation waits for)] [period frames].
-#include "bench/bench_support.h"
-#include "bench/counting_chip.h"
+#include "bench/bench_link.h"
 #include "link/base/link_state.h"
 #include "link/base/log.h"
-#include "link/midi/midi_ports.h"
-#include "link/midi_port_management.h"
-#include "link/serial/serial_line.h"
 #include "maintenance/activation.h"
 #include "maintenance/block_upload.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/update_procedures.h"
-#include "tests/support/jack_server.h"
-#include "tests/support/sim_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -89,51 +82,27 @@ QStringList simArgs(int rebootMs) {
 }
 
 bool benchSerial(const QString& file, int rebootMs) {
-  zarvox::test::SimProcess sim(simArgs(rebootMs) + QStringList{QStringLiteral("--baud"), QStringLiteral("57600")});
-  CountingChip* counter = nullptr;
-  countSerialBytes(counter);
-  qputenv("ZARVOX_SERIAL_PORTS", sim.linkPath().toLocal8Bit());
-  RefreshFtdiDevices();
-  if (!sim.started() || linkState().FtdiDevices.empty() || !OpenFtdiDevice(0)) return false;
-  SetLineSpeed(57600);
-  if (!SyncPrompt()) {
-    std::fprintf(stderr, "  no prompt from the simulator\n");
-    return false;
-  }
-  linkState().Connected = true;
-  counter->bytesRead = counter->bytesWritten = 0;
-  qint64 uploadBytes = 0;
-  const Run r = update(file, [&] { uploadBytes = counter->bytesRead + counter->bytesWritten; });
-  CloseFtdiDevice();
-  linkState().Connected = false;
-  linkState().makeFtdiDevice = nullptr;
-  if (!r.ok) return false;
-  print("serial, 57600 baud", r, uploadBytes / (57600.0 / 10.0), rebootMs);
-  return true;
+  return withSerialModule(simArgs(rebootMs), [&](CountingChip& counter) {
+    linkState().Connected = true;
+    counter.bytesRead = counter.bytesWritten = 0;
+    qint64 uploadBytes = 0;
+    const Run r = update(file, [&] { uploadBytes = counter.bytesRead + counter.bytesWritten; });
+    linkState().Connected = false;
+    if (r.ok) print("serial, 57600 baud", r, uploadBytes / kBenchBytesPerSecond, rebootMs);
+    return r.ok;
+  });
 }
 
 bool benchMidi(const QString& file, int rebootMs, int frames) {
-  qputenv("ZARVOX_MIDI_API", "jack");
-  bool ok = false;
-  {
-    zarvox::test::JackServer jack(frames);  // 48 kHz
-    zarvox::test::SimProcess sim(QStringList{QStringLiteral("--midi")} + simArgs(rebootMs));
-    BenchChooser chooser(false);
-    if (jack.started() && sim.started() && ConnectDevice(chooser)) {
-      linkState().Connected = true;
-      const Run r = update(file, [] {});
-      ok = r.ok;
-      // Each chunk and each block write is a request and its status.
-      const int trips = kBlocks * (kUploadBlockSize / 32 + 1);
-      const QByteArray name = QStringLiteral("MIDI on JACK, %1 frames at 48 kHz").arg(frames).toLocal8Bit();
-      if (ok) print(name.constData(), r, trips * 2.0 * frames / 48000.0, rebootMs);
-    }
-    CloseMidiPorts();
-    linkState().Connected = false;
-    MidiInputPorts().Release();
-    MidiOutputPorts().Release();
-  }
-  return ok;
+  return withMidiModule(frames, simArgs(rebootMs), [&] {
+    linkState().Connected = true;
+    const Run r = update(file, [] {});
+    // Each chunk and each block write is a request and its status.
+    const int trips = kBlocks * (kUploadBlockSize / 32 + 1);
+    const QByteArray name = QStringLiteral("MIDI on JACK, %1 frames at 48 kHz").arg(frames).toLocal8Bit();
+    if (r.ok) print(name.constData(), r, trips * 2.0 * frames / 48000.0, rebootMs);
+    return r.ok;
+  });
 }
 
 }  // namespace
@@ -144,12 +113,7 @@ int main(int argc, char** argv) {
   const int frames = argc > 2 ? std::max(16, atoi(argv[2])) : 64;
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("firmware.bin"));
-  QFile out(file);
-  QByteArray data(kFileSize, '\0');
-  QRandomGenerator random(1023);
-  for (char& b : data) b = char(random.bounded(256));
-  if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size()) return 1;
-  out.close();
+  if (!writeRandomFile(file, kFileSize, 1023)) return 1;
   if (!benchSerial(file, rebootMs)) {
     std::fprintf(stderr, "update_bench: the serial update or its activation failed\n");
     return 1;

@@ -162,7 +162,7 @@ void TMidiDevices::openWith(int32_t aDeviceIndex, const std::function<void(MidiP
   } catch (const RtMidiError& e) {
     result = midiResultFor(e.getType());
   }
-  if (result == kMidiOk && !awaitConnection(fresh->peerName, ownBefore)) result = kMidiPortNotFound;
+  if (result == kMidiOk && !awaitConnection(*fresh, ownBefore)) result = kMidiPortNotFound;
   SetMidiResult(result);
   if (result != kMidiOk) return;
   {
@@ -181,11 +181,21 @@ int TMidiDevices::ownConnections(const std::string& peerName) const {
 
 // A JACK connection takes effect at the start of a later period: bytes sent before that
 // are lost, and a module's reply to them never comes. Takes about two periods.
-bool TMidiDevices::awaitConnection(const std::string& peerName, int ownBefore) const {
+bool TMidiDevices::awaitConnection(const MidiPortLink& link, int ownBefore) const {
   if (ownBefore < 0) return true;
+  const std::string own = link.jackPortName();
+  // The graph a period sees changes at the period's start. A port closed just before may
+  // still show in it with this port's name, or with its connection counted among ours
+  // while this one is not yet: two whole periods after the connect both changes are in.
+  if (!own.empty()) link.awaitJackPeriods(2);
+  const auto connected = [&] {
+    if (own.empty()) return ownConnections(link.peerName) > ownBefore;
+    const auto names = service_->watch->connections(link.peerName);
+    return std::find(names.begin(), names.end(), own) != names.end();
+  };
   constexpr auto kLimit = std::chrono::seconds(2);
   const auto start = std::chrono::steady_clock::now();
-  while (ownConnections(peerName) <= ownBefore) {
+  while (!connected()) {
     if (std::chrono::steady_clock::now() - start > kLimit) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

@@ -109,7 +109,7 @@ private:
   // (the result stored) when there is no service or the port is gone.
   std::unique_ptr<MidiPortLink> prepareOpen(int32_t aDeviceIndex, unsigned& portNumber);
   int ownConnections(const std::string& peerName) const;
-  bool awaitConnection(const std::string& peerName, int ownBefore) const;
+  bool awaitConnection(const MidiPortLink& link, int ownBefore) const;
 
   MidiDirection direction_;
   std::unique_ptr<MidiService> service_;

@@ -224,6 +224,7 @@ std::unique_ptr<MidiJackPort> MidiJackPort::open(MidiDirection direction, uint64
     return nullptr;
   }
   const std::string own = jack_port_name(port);
+  made->fullName_ = own;
   auto result = std::make_shared<int>(0);
   if (!runJackCall("connect", [client, own, peerName, input, result] {
         *result = input ? jack_connect(client->handle(), peerName.c_str(), own.c_str())
@@ -265,6 +266,8 @@ MidiJackPort::~MidiJackPort() {
   if (!runJackCall("port unregistration", [client = client_, port = port_] { jack_port_unregister(client->handle(), port); }))
     client_->abandon();
 }
+
+void MidiJackPort::awaitPeriods(int periods) const { client_->awaitPeriods(periods); }
 
 bool MidiJackPort::send(const uint8_t* data, size_t size, std::string& error) {
   if (input_ || sizeof(uint32_t) + size > ring_.capacity()) {

@@ -106,6 +106,10 @@ public:
   // Receive thread: joins what the process thread queued and hands it on.
   void drainInput();
   bool isInput() const { return input_; }
+  // The port's full name in the graph ("client:port").
+  const std::string& fullName() const { return fullName_; }
+  // Returns once the client's process thread ran that many whole periods.
+  void awaitPeriods(int periods) const;
 
 private:
   MidiJackPort(std::shared_ptr<MidiJackClient> client, _jack_port* port, MidiDirection direction, const MidiRouteSlot& route);
@@ -126,6 +130,7 @@ private:
   // Receive thread only.
   MidiMessageJoiner joiner_;
   std::vector<uint8_t> event_;
+  std::string fullName_;
 };
 
 }  // namespace zarvox

@@ -75,6 +75,12 @@ uint32_t MidiPortLink::send(const uint8_t* data, size_t size) {
   }
 }
 
+std::string MidiPortLink::jackPortName() const { return jack_ ? jack_->fullName() : std::string(); }
+
+void MidiPortLink::awaitJackPeriods(int periods) const {
+  if (jack_) jack_->awaitPeriods(periods);
+}
+
 uint32_t MidiPortLink::takeResult() {
   const uint32_t r = result_;
   result_ = kMidiOk;

@@ -36,6 +36,10 @@ public:
   uint32_t send(const uint8_t* data, size_t size);
   // Frees the RtMidi object or JACK port while the link stays in the list.
   void releaseClient();
+  // On JACK, the open port's full name in the graph; empty otherwise.
+  std::string jackPortName() const;
+  // On JACK, returns once the program's client ran that many whole periods; at once otherwise.
+  void awaitJackPeriods(int periods) const;
 
   // The error reported since the last call (RtMidi reports within the call that failed),
   // as a result code; clears it.
