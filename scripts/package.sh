@@ -7,11 +7,13 @@ bash scripts/setup.sh lintian
 build=${ZARVOX_PACKAGE_BUILD:-build-package}
 # Fortify, stack protector, relro, bind-now and PIE, as Debian's own packages get them.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# Sized for a small download and install (the programs wait on the module, not on the CPU):
+# optimised for size, and the functions no program calls left out at link time.
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -ffunction-sections -fdata-sections"
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,--gc-sections"
 export CXXFLAGS LDFLAGS
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Os -g -DNDEBUG" \
+  -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_POSITION_INDEPENDENT_CODE=ON
 cmake --build "$build" -j"$(nproc)" --target zarvox5-configurator zarvox5-cli zarvox5-sim zarvox_docs
 rm -f "$build"/*.deb "$build"/*.ddeb
 (cd "$build" && cpack -G DEB)
