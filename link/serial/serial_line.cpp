@@ -22,6 +22,20 @@ void appendReplyChar(QString& line, uint8_t c) {
   if (line.size() < kMaxReplyLength) line.append(cp1252Char(c));
 }
 
+// Prompts of command lines whose wait ran out. Their replies may still come (a busy
+// machine), and the line carries no number to tell them from the next command's reply.
+int owedPrompts = 0;
+
+// Reads and drops the replies owed, waiting for them at most `timeoutMs`; those that have
+// not come by then were lost.
+void dropOwedReplies(int timeoutMs) {
+  const Deadline deadline(timeoutMs);
+  uint8_t c = 0;
+  while (owedPrompts > 0 && ReadByte(deadline.remaining(), c))
+    if (c == kPrompt) --owedPrompts;
+  owedPrompts = 0;
+}
+
 }  // namespace
 
 void SendByte(uint8_t byte) {
@@ -92,6 +106,7 @@ void SetLineSpeed(int baud) {
 }
 
 void CloseFtdiDevice() {
+  owedPrompts = 0;
   auto& s = linkState();
   if (s.FtdiDevice && s.FtdiDevice->fconnected()) s.FtdiDevice->closeDevice();
   s.FtdiOpen = false;
@@ -112,8 +127,13 @@ bool SendLineAwaitPrompt(const QString& text, int timeoutMs) {
     linkState().LastSerialReply.clear();
     return false;
   }
+  // A late reply to an earlier line is taken off the line first, or it would pass for this
+  // line's reply (and every later reply would belong to the line before).
+  if (owedPrompts > 0) dropOwedReplies(timeoutMs);
   SendText(text + QChar(kCR));
-  return AwaitTerminator(timeoutMs, kPrompt);
+  if (AwaitTerminator(timeoutMs, kPrompt)) return true;
+  if (linkState().FtdiOpen) ++owedPrompts;
+  return false;
 }
 
 bool AwaitTerminator(int timeoutMs, uint8_t terminator) {
@@ -159,6 +179,7 @@ void ReadReplyLine(QChar first, int timeoutMs) {
 }
 
 bool SyncPrompt() {
+  owedPrompts = 0;
   uint8_t c = 0;
   // A module that never goes quiet must not keep us draining forever.
   const Deadline drainLimit(kMaxDrainMs);

@@ -89,6 +89,30 @@ TEST_F(CommandLayerTest, QueryParamSendsTheNumberAndAQuestionMark) {
   EXPECT_EQ(reply, "165");
 }
 
+// The line's replies carry no number: one that comes after its wait ran out must not pass
+// for the next line's reply (a busy machine shifted every later value of a backup by one).
+TEST_F(CommandLayerTest, AReplyThatComesTooLateIsNotTakenForTheNextOnes) {
+  chip->setResponder([line = QByteArray()](MemoryChip& m, const QByteArray& w) mutable {
+    for (char c : w) {
+      if (c != '\r') {
+        line += c;
+        continue;
+      }
+      if (line == "1000?") m.queue("11\r\n>", 150);
+      if (line == "1001?") m.queue("22\r\n>");
+      if (line == "1002=5") m.queue("5\r\n>");
+      line.clear();
+    }
+  });
+  QString reply;
+  EXPECT_FALSE(QueryParam(1000, 100, reply));
+  EXPECT_TRUE(QueryParam(1001, 100, reply));
+  EXPECT_EQ(reply, "22");
+  EXPECT_TRUE(SetParam(1002, 5, 100, reply));
+  EXPECT_EQ(reply, "5");
+  EXPECT_EQ(chip->remaining(), QByteArray());
+}
+
 TEST_F(CommandLayerTest, ReadParamBlockRangeChecksItsNumbersBeforeAnythingGoesOut) {
   // Each used to reach the wire: a negative or too large first number, and spans whose end
   // (first + count, count * 25 + 150 for the MIDI time-out) overflowed an int.
