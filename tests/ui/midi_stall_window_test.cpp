@@ -55,6 +55,25 @@ private:
   qint64 longest_ = 0;
 };
 
+// Stops the JACK server as the first log line with `text` is written (on the thread that
+// logs it, so that the operation cannot run on past that point first).
+class ServerStopper : public LogView {
+public:
+  ServerStopper(JackServer& jack, QString text) : jack_(jack), text_(std::move(text)) { AttachLogView(this); }
+  ~ServerStopper() override { DetachLogView(this); }
+  void appendLogLine(const QString& line) override {
+    if (stopped || !line.contains(text_)) return;
+    stopped = true;
+    jack_.pause();
+  }
+  void clearLogLines() override {}
+  bool stopped = false;
+
+private:
+  JackServer& jack_;
+  QString text_;
+};
+
 bool logged(const LogCapture& log, const QString& text) {
   return std::any_of(log.lines.begin(), log.lines.end(), [&](const QString& l) { return l.contains(text); });
 }
@@ -124,15 +143,10 @@ private slots:
     QVERIFY2(linkState().Connected && linkState().MidiOpen, qPrintable(log.lines.join(u'|')));
     QCOMPARE(window.paramEditor().table.rowsNotFromModule(), 0);
 
-    // Stopped once the read is under way, as a user's server might stop.
+    // Stopped once the read is under way, as a user's server might stop: as the first block
+    // is asked for. (A timer was too late on a busy machine: the read had ended first.)
     log.lines.clear();
-    QTimer stopper;
-    QObject::connect(&stopper, &QTimer::timeout, [&] {
-      if (!logged(log, QStringLiteral("# Receive "))) return;
-      stopper.stop();
-      jack_->pause();
-    });
-    stopper.start(5);
+    ServerStopper stopper(*jack_, QStringLiteral("# Receive "));
     QElapsedTimer getAll;
     getAll.start();
     {
@@ -140,7 +154,7 @@ private slots:
       window.getAllButton->click();
       QVERIFY2(gaps.longestMs() < 1000, qPrintable(QString::number(gaps.longestMs())));
     }
-    QVERIFY2(!stopper.isActive(), "the server was never stopped");
+    QVERIFY2(stopper.stopped, "the server was never stopped");
     // One reply wait notices the stopped server; the reads after it end at once.
     QVERIFY2(getAll.elapsed() < 4 * kJackAnswerMs, qPrintable(QString::number(getAll.elapsed())));
     QVERIFY2(logged(log, QStringLiteral("### ERROR: MIDI link lost: ")), qPrintable(log.lines.join(u'|')));
