@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -307,6 +308,9 @@ private slots:
     ProgramParts parts;
     QPointer<QWidget> mainWindow;
     bool mainClosedByTest = false;
+    // Qt's own default before the program starts; the program's smaller limit while it runs.
+    QPixmapCache::setCacheLimit(10240);
+    int pixmapCacheKbWhileRunning = 0;
     parts.createMainWindow = [&](ShellWindows& shell) {
       order << QString("main: log %1").arg(shell.logWindow ? "exists" : "not yet");
       LogLine("# main window made");
@@ -320,7 +324,8 @@ private slots:
                    .arg(shell.logWindow && shell.deviceSelect && shell.helpViewer ? "exist" : "missing");
       auto panel = std::make_unique<QWidget>();
       // Closing the other windows does not end the run; closing the main window does.
-      QTimer::singleShot(0, panel.get(), [&shell, p = panel.get()] {
+      QTimer::singleShot(0, panel.get(), [&shell, &pixmapCacheKbWhileRunning, p = panel.get()] {
+        pixmapCacheKbWhileRunning = QPixmapCache::cacheLimit();
         shell.showLogWindow();
         p->show();
         QVERIFY(shell.logWindow->text().contains("# main window made"));
@@ -335,6 +340,8 @@ private slots:
     };
     QCOMPARE(runProgram(*qApp, parts), 0);
     QVERIFY(mainClosedByTest);
+    QVERIFY2(pixmapCacheKbWhileRunning >= kPixmapCacheKb && pixmapCacheKbWhileRunning < 10240,
+             qPrintable(QString::number(pixmapCacheKbWhileRunning)));
     QCOMPARE(order, QStringList({"main: log not yet", "panel: log, dialog and viewer exist"}));
     QVERIFY(mainWindow.isNull());
     QSettings settings(store->filePath(), QSettings::IniFormat);
