@@ -27,9 +27,9 @@ void setProgramIcon() {
 }
 
 int runProgram(QApplication& app, const ProgramParts& parts) {
-  // The style keeps its drawings of buttons and frames here, keyed on the widget's palette:
-  // every change of a coloured caption gives a new palette, so Qt's 10 MB default would fill
-  // with drawings no window shows any more. The windows' own drawings take far less.
+  // The style keeps its drawings of buttons and frames here, keyed on the widget's palette: a
+  // widget given a new palette is drawn anew, so Qt's 10 MB default would fill with drawings
+  // no window shows any more. All the windows drawn once take about half a megabyte.
   qreal pixelRatio = 1;
   for (const QScreen* screen : QGuiApplication::screens()) pixelRatio = std::max(pixelRatio, screen->devicePixelRatio());
   QPixmapCache::setCacheLimit(qRound(kPixmapCacheKb * pixelRatio * pixelRatio));
