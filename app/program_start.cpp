@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmapCache>
+#include <QScreen>
+#include <algorithm>
 
 // The icon's resource lives in this static library: naming its loader keeps the linker
 // from dropping it.
@@ -24,6 +27,12 @@ void setProgramIcon() {
 }
 
 int runProgram(QApplication& app, const ProgramParts& parts) {
+  // The style keeps its drawings of buttons and frames here, keyed on the widget's palette: a
+  // widget given a new palette is drawn anew, so Qt's 10 MB default would fill with drawings
+  // no window shows any more. All the windows drawn once take about half a megabyte.
+  qreal pixelRatio = 1;
+  for (const QScreen* screen : QGuiApplication::screens()) pixelRatio = std::max(pixelRatio, screen->devicePixelRatio());
+  QPixmapCache::setCacheLimit(qRound(kPixmapCacheKb * pixelRatio * pixelRatio));
   ShellWindows shell;
   MainWindowStart main = parts.createMainWindow(shell);
   QWidget* mainWindow = main.window.get();

@@ -33,6 +33,11 @@ void nameApplication();
 // installed theme icon when there is one, else the copy built into the program.
 void setProgramIcon();
 
+// The limit of Qt's cache of drawn pixmaps while the program runs, at one device pixel to the
+// pixel (a screen with more gets it times their square): about twice what all the program's
+// windows take when each is drawn once.
+inline constexpr int kPixmapCacheKb = 1024;
+
 // Creates the windows in order (main window, log window, device dialog, help viewer,
 // update panel), runs until the main window closes, and destroys them in reverse order;
 // each writes its settings as it goes. Returns the program's exit code.

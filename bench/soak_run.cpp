@@ -7,7 +7,9 @@
 //   soak_run SCRIPT ROUNDS midi PORT [EVERY]       the MIDI ports whose names end with PORT
 //
 // Output lines: "round R rss_kb N fds N threads N timers N log_lines N failed N panel_lines N
-// heap_kb N heap_free_kb N".
+// heap_kb N heap_free_kb N"; at the end "pixmap_cache limit_kb N held_kb N shown_windows N drawn_kb N
+// all_windows_drawn_kb N". SOAK_PIXMAP_CACHE_KB sets another cache limit, SOAK_RUN_TRIM=1 gives
+// the C heap's free memory back before each report.
 #include "app/editor_window.h"
 #include "app/program_start.h"
 #include "app/update_panel_start.h"
@@ -15,6 +17,7 @@
 #include "link/ui/deviceselect.h"
 #include "maintenance/maintenance.h"
 #include "maintenance/script_runner.h"
+#include "shell/ui/help_viewer.h"
 #include "shell/ui/log_window.h"
 
 #include <QAbstractEventDispatcher>
@@ -199,6 +202,7 @@ private:
       QTimer::singleShot(0, qApp, [this] { next(); });
       return;
     }
+    reportPixmapCache();
     // For a heap profiler: end here, so that all the run still holds counts as not freed.
     if (qEnvironmentVariableIsSet("SOAK_RUN_EXIT_HOLDING")) std::_Exit(failed_ == 0 ? 0 : 1);
     done_(failed_ == 0 ? 0 : 1);
@@ -213,6 +217,8 @@ private:
   }
 
   void report(int round) {
+    // Tells memory the C heap holds free from memory in use: the allocator gives back what it can first.
+    if (qEnvironmentVariableIsSet("SOAK_RUN_TRIM")) malloc_trim(0);
     const HeapUse heap = heapUse();
     std::printf(
         "round %d rss_kb %lld fds %lld threads %lld timers %lld log_lines %d failed %d panel_lines %d heap_kb %lld heap_free_kb "
@@ -220,6 +226,32 @@ private:
         round, residentKb(), qlonglong(entriesOf(QStringLiteral("/proc/self/fd"))),
         qlonglong(entriesOf(QStringLiteral("/proc/self/task"))), qlonglong(activeTimers(watch_)),
         shell_.logWindow ? shell_.logWindow->logText->blockCount() : -1, failed_, panelLines(), heap.inUseKb, heap.freeKb);
+    std::fflush(stdout);
+  }
+
+  // Qt's cache of drawn pixmaps at the end: its limit, what it holds (the heap it gives back
+  // when emptied), what the windows on screen take of it when drawn once into the empty cache,
+  // and what all the program's windows take (the hidden ones drawn as they would show).
+  void reportPixmapCache() {
+    const auto heapBytes = [] {
+      const struct mallinfo2 info = mallinfo2();
+      return static_cast<long long>(info.uordblks + info.hblkhd);
+    };
+    const long long full = heapBytes();
+    QPixmapCache::clear();
+    const long long empty = heapBytes();
+    int shown = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) {
+        ++shown;
+        window->grab();
+      }
+    const long long visible = heapBytes();
+    for (QWidget* window : {static_cast<QWidget*>(shell_.logWindow), static_cast<QWidget*>(shell_.deviceSelect),
+                            static_cast<QWidget*>(shell_.helpViewer), shell_.updatePanel})
+      if (window && !window->isVisible()) window->grab();
+    std::printf("pixmap_cache limit_kb %d held_kb %lld shown_windows %d drawn_kb %lld all_windows_drawn_kb %lld\n",
+                QPixmapCache::cacheLimit(), (full - empty) / 1024, shown, (visible - empty) / 1024, (heapBytes() - empty) / 1024);
     std::fflush(stdout);
   }
 
@@ -248,9 +280,6 @@ int main(int argc, char** argv) {
   plan.device = args[4];
   if (args.size() > 5) plan.every = std::max(1, args[5].toInt());
 
-  // Qt's cache of drawn pixmaps (10 MB unless set) fills during the first rounds; a smaller
-  // limit tells its share of the growth from anything that keeps growing.
-  if (const int cacheKb = qEnvironmentVariableIntValue("SOAK_PIXMAP_CACHE_KB"); cacheKb > 0) QPixmapCache::setCacheLimit(cacheKb);
   nameApplication();
   Maintenance maintenance;
   ShellWindows* shown = nullptr;
@@ -265,6 +294,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<Soak> soak;
   // Starts once the program's event loop is up; closing the windows then ends it.
   QTimer::singleShot(0, &app, [&] {
+    // Another limit for Qt's cache of drawn pixmaps than the program's own (set by runProgram,
+    // so given here, once the program runs): its share of the growth against anything else.
+    if (const int cacheKb = qEnvironmentVariableIntValue("SOAK_PIXMAP_CACHE_KB"); cacheKb > 0)
+      QPixmapCache::setCacheLimit(cacheKb);
     soak = std::make_unique<Soak>(*shown, maintenance, plan, watch);
     soak->start([&result](int code) {
       result = code;

@@ -11,8 +11,8 @@
 #   scripts/soak.sh [ROUNDS] [CLI_RUNS]      defaults 500 and 1000
 # Environment: BUILD (default build-dev; configured here with -DZARVOX_BENCH=ON), SOAK_RUN (another
 # soak_run binary, e.g. a copy of an earlier build with its editor_files folder beside it),
-# SOAK_LINKS (default "serial midi"), SOAK_NO_BUILD=1 uses the binaries as they are, SOAK_KEEP=1
-# keeps the work folder.
+# SOAK_LINKS (default "serial midi"), SOAK_EVERY (rounds between reports, default 100), SOAK_NO_BUILD=1
+# uses the binaries as they are, SOAK_KEEP=1 keeps the work folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -134,7 +134,7 @@ for link in $links; do
   fi
   echo "simulator at the start: $(held_by "$sim_pid")"
   started=$(date +%s)
-  "$soak" "$work/round.ini" "$rounds" "$link" "$device" 100 2>"$work/soak_$link.err" | tee "$work/soak_$link.out" ||
+  "$soak" "$work/round.ini" "$rounds" "$link" "$device" "${SOAK_EVERY:-100}" 2>"$work/soak_$link.err" | tee "$work/soak_$link.out" ||
     status=1
   echo "simulator at the end:   $(held_by "$sim_pid")"
   echo "took $(($(date +%s) - started)) s"

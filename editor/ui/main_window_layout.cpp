@@ -172,8 +172,9 @@ QWidget* MainWindow::buildParamLabels() {
   box->setSpacing(2);
   groupRangeLabel = label("groupRangeLabel", QStringLiteral("Group range"), storeGroupBox);
   groupRangeLabel->setAlignment(Qt::AlignCenter);
-  storeGroupButton = captionedButton(QStringLiteral("Store Group Values"), "storeGroupButton",
-                                     QStringLiteral("Store highlighted param group to EEPROM as tartup Defaults"), storeGroupBox);
+  storeGroupButton =
+      colouredCaptionButton(QStringLiteral("Store Group Values"), "storeGroupButton",
+                            QStringLiteral("Store highlighted param group to EEPROM as tartup Defaults"), storeGroupBox);
   storeGroupButton->setFont(bolder(storeGroupButton->font()));
   auto* below = new QLabel(QStringLiteral("to Zarvox.5 Device"), storeGroupBox);
   below->setAccessibleName(below->text());

@@ -193,9 +193,9 @@ QWidget* UpdatePanel::buildUpdating() {
   useShadowCheckBox->setChecked(true);
   useShadowCheckBox->setEnabled(false);
 
-  finalizeButton =
-      captionedButton(QStringLiteral("Finalize"), "finalizeButton",
-                      QStringLiteral("Send user name to Zarvox.5, init preset memory and set \"Factory Defaults\" mem"), box);
+  finalizeButton = colouredCaptionButton(
+      QStringLiteral("Finalize"), "finalizeButton",
+      QStringLiteral("Send user name to Zarvox.5, init preset memory and set \"Factory Defaults\" mem"), box);
   QFont bold = finalizeButton->font();
   bold.setBold(true);
   finalizeButton->setFont(bold);

@@ -1,5 +1,7 @@
 #include "shell/ui/readable_colour.h"
 
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QWidget>
 #include <cmath>
 
@@ -7,6 +9,8 @@ namespace zarvox {
 namespace {
 
 constexpr double kReadable = 4.5;
+// More than the caption colours a window gives one button.
+constexpr qsizetype kPalettesKept = 8;
 
 double luminance(const QColor& c) {
   const auto channel = [](double s) { return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
@@ -43,6 +47,23 @@ void setFixedTextColour(QWidget* widget, const QColor& text, QPalette::ColorRole
       p.setColor(group, groundRole, ground.isValid() ? ground : inherited);
   if (groundRole == QPalette::Window) widget->setAutoFillBackground(ground.isValid());
   widget->setPalette(p);
+}
+
+void ColouredCaptionButton::paintEvent(QPaintEvent*) {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const qsizetype same = drawnWith_.indexOf(option.palette);
+  if (same >= 0) {
+    drawnWith_.move(same, drawnWith_.size() - 1);
+    const QPalette::ColorGroup group = option.palette.currentColorGroup();
+    option.palette = drawnWith_.constLast();
+    option.palette.setCurrentColorGroup(group);
+  } else {
+    if (drawnWith_.size() == kPalettesKept) drawnWith_.removeFirst();
+    drawnWith_.append(option.palette);
+  }
+  QStylePainter painter(this);
+  painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 }  // namespace zarvox

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QPalette>
-
-class QWidget;
+#include <QPushButton>
 
 namespace zarvox {
 
@@ -20,5 +20,20 @@ QColor groundForFixedText(const QColor& text, const QColor& ground);
 // Colours a label's text (WindowText) or a button's caption (ButtonText), with a ground of
 // its own (above) when the ground it inherits is dark and the text would not read there.
 void setFixedTextColour(QWidget* widget, const QColor& text, QPalette::ColorRole role = QPalette::WindowText);
+
+// A push button whose caption changes colour (above) again and again. Every palette a widget
+// is given is new to the style, which keeps its drawings keyed on the palette's identity, and Qt
+// keeps a key for each drawing it ever cached: this button draws with the palette it drew with
+// before whenever the colours are the same, so its drawings are found again, not made anew.
+class ColouredCaptionButton : public QPushButton {
+public:
+  using QPushButton::QPushButton;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QList<QPalette> drawnWith_;  // the newest last
+};
 
 }  // namespace zarvox

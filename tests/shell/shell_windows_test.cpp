@@ -3,10 +3,12 @@
 #include "link/ui/deviceselect.h"
 #include "app/program_start.h"
 #include "shell/ui/help_viewer.h"
+#include "shell/ui/hinted_controls.h"
 #include "shell/ui/lamp.h"
 #include "shell/ui/log_window.h"
 #include "shell/ui/widget_questions.h"
 #include "tests/shell/temp_settings.h"
+#include "tests/support/desktop_look.h"
 #include "tests/support/temp_files.h"
 
 #include <QAccessible>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -122,6 +125,40 @@ private slots:
     } else {
       QCOMPARE(bright, 0);
       QVERIFY(other > 20);  // the caption is there, dim
+    }
+  }
+
+  // A caption that goes back and forth between colours is drawn in the colour it has now,
+  // on a light and on a dark theme (where it gets a ground of its own).
+  void colouredCaptionsShowTheirCurrentColour_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light theme") << false;
+    QTest::newRow("dark theme") << true;
+  }
+  void colouredCaptionsShowTheirCurrentColour() {
+    QFETCH(bool, dark);
+    const test::DesktopLook look(dark ? test::darkFusionPalette() : QApplication::palette());
+    QWidget window;
+    auto* button = colouredCaptionButton(QStringLiteral("Store Group Values"), "store", QString(), &window);
+    QFont bold = button->font();
+    bold.setBold(true);
+    button->setFont(bold);
+    button->setFixedSize(180, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRgb red = 0xFF0000, teal = 0x008080;
+    const auto pixelsOf = [](const QImage& image, QRgb colour) {
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == colour;
+      return count;
+    };
+    for (const QRgb colour : {red, teal, red, teal, red}) {
+      setFixedTextColour(button, QColor::fromRgb(colour), QPalette::ButtonText);
+      const QImage image = button->grab().toImage();
+      const QRgb other = colour == red ? teal : red;
+      QVERIFY2(pixelsOf(image, colour) > 20, qPrintable(QString::number(colour, 16)));
+      QCOMPARE(pixelsOf(image, other), 0);
     }
   }
 
@@ -307,6 +344,9 @@ private slots:
     ProgramParts parts;
     QPointer<QWidget> mainWindow;
     bool mainClosedByTest = false;
+    // Qt's own default before the program starts; the program's smaller limit while it runs.
+    QPixmapCache::setCacheLimit(10240);
+    int pixmapCacheKbWhileRunning = 0;
     parts.createMainWindow = [&](ShellWindows& shell) {
       order << QString("main: log %1").arg(shell.logWindow ? "exists" : "not yet");
       LogLine("# main window made");
@@ -320,7 +360,8 @@ private slots:
                    .arg(shell.logWindow && shell.deviceSelect && shell.helpViewer ? "exist" : "missing");
       auto panel = std::make_unique<QWidget>();
       // Closing the other windows does not end the run; closing the main window does.
-      QTimer::singleShot(0, panel.get(), [&shell, p = panel.get()] {
+      QTimer::singleShot(0, panel.get(), [&shell, &pixmapCacheKbWhileRunning, p = panel.get()] {
+        pixmapCacheKbWhileRunning = QPixmapCache::cacheLimit();
         shell.showLogWindow();
         p->show();
         QVERIFY(shell.logWindow->text().contains("# main window made"));
@@ -335,6 +376,8 @@ private slots:
     };
     QCOMPARE(runProgram(*qApp, parts), 0);
     QVERIFY(mainClosedByTest);
+    QVERIFY2(pixmapCacheKbWhileRunning >= kPixmapCacheKb && pixmapCacheKbWhileRunning < 10240,
+             qPrintable(QString::number(pixmapCacheKbWhileRunning)));
     QCOMPARE(order, QStringList({"main: log not yet", "panel: log, dialog and viewer exist"}));
     QVERIFY(mainWindow.isNull());
     QSettings settings(store->filePath(), QSettings::IniFormat);

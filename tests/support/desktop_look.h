@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QRect>
+#include <QStyle>
 #include <QStyleFactory>
 #include <map>
 
