@@ -3,6 +3,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/cli_panel_output.h"
+#include "link/base/link_state.h"
 #include "maintenance/board_info.h"
 #include "maintenance/maintenance.h"
 
@@ -38,6 +39,23 @@ QString scanDriverName(const QStringList& lines) {
 
 }  // namespace
 
+namespace {
+
+// The board as printed, but not whole: the reason on a line of its own, after the warnings
+// that named each query.
+int boardIncomplete(const Maintenance& maintenance) {
+  const QStringList& missing = maintenance.missingBoardValues;
+  if (missing.isEmpty()) return kExitOk;
+  const bool lost = !linkState().FtdiOpen && !linkState().MidiOpen;
+  return cliFail(QStringLiteral("%1 board value%2 did not arrive (%3)%4")
+                     .arg(missing.size())
+                     .arg(missing.size() == 1 ? "" : "s")
+                     .arg(missing.join(QStringLiteral(", ")))
+                     .arg(lost ? QStringLiteral("; the link to the module was lost") : QString()));
+}
+
+}  // namespace
+
 int runBoardInfo(const QStringList&, const QString&) {
   BoardRecord output;
   Maintenance maintenance(output);
@@ -57,11 +75,11 @@ int runBoardInfo(const QStringList&, const QString&) {
         {QStringLiteral("shadowFlash"), shadow},
     };
     std::printf("%s", QJsonDocument(board).toJson(QJsonDocument::Indented).constData());
-    return maintenance.missingBoardValues.isEmpty() ? kExitOk : kExitFailure;
+    return boardIncomplete(maintenance);
   }
   // Every line is printed; the panel's warnings have named each missing query on stderr.
   for (const QString& line : output.lines) std::printf("%s\n", line.toLocal8Bit().constData());
   std::printf("Finalized: %s\n", finalized ? "yes" : "no");
   std::printf("Shadow flash: %s\n", shadow ? "yes" : "no");
-  return maintenance.missingBoardValues.isEmpty() ? kExitOk : kExitFailure;
+  return boardIncomplete(maintenance);
 }

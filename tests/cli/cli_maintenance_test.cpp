@@ -212,6 +212,8 @@ TEST(CliBoard, OneUnansweredBoardQueryShowsMinusOneAndFailsOnlyBoardInfo) {
     EXPECT_TRUE(r.out.contains("DSP Version: FFFFFF.7F")) << trace;
     EXPECT_TRUE(r.err.contains("WARNING: No answer to \"8204?\"; its field shows -1.")) << trace;
     EXPECT_FALSE(r.err.contains("ERROR")) << trace;
+    // The board's own command ends with its reason, once.
+    EXPECT_EQ(r.err.count("zarvox5-cli: 1 board value did not arrive (8204?)\n"), c.args[0] == "board-info" ? 1 : 0) << trace;
   }
 }
 
