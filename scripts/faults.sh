@@ -42,55 +42,19 @@ window=$root/$build/tests/ui/window_get_all_run
   { echo "faults.sh: build window_get_all_run (tests/ui) in $build first" >&2; exit 2; }
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "usage: scripts/faults.sh [RUNS]" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/zarvox-faults.XXXXXX)
-jack_pid=
-sim_pid=
-cleanup() {
-  [[ -n $sim_pid ]] && kill -TERM "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  [[ -n $jack_pid ]] && kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
-  [[ ${FAULT_KEEP:-0} == 1 ]] && echo "work folder: $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
 port="Zarvox MIDI F$$"
 export ZARVOX_MIDI_API=jack
+me=faults.sh
+keep=${FAULT_KEEP:-0}
+# shellcheck source=scripts/sim_session.sh
+source "$root/scripts/sim_session.sh"
 
-# A JACK server of our own with the dummy backend, as the test fixture starts it.
-start_jack() {
-  export JACK_DEFAULT_SERVER="zarvox-faults-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-  pgrep -x jackd >/dev/null || rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]* /dev/shm/jack_sem.* /dev/shm/jack_db-*
-  setpriv --pdeathsig TERM -- jackd --no-realtime --sync --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 \
-    >/dev/null 2>&1 &
-  jack_pid=$!
-  for _ in $(seq 100); do
-    jack_lsp >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "faults.sh: the JACK server did not start" >&2
-  exit 1
-}
-
-# Starts the simulator on LINK with extra options; 0 once it serves.
-start_sim() {
-  local link=$1; shift
-  : >"$work/sim.out"
-  if [[ $link == serial ]]; then
-    # At the cable's own speed, so that a fault lands where it would on a real line.
-    "$sim" --serial-link "$work/tty" --baud 57600 --state "$work/state" "$@" >"$work/sim.out" 2>"$work/sim.err" &
-  else
-    "$sim" --midi "$port" --api jack --state "$work/state" "$@" >"$work/sim.out" 2>"$work/sim.err" &
-  fi
-  sim_pid=$!
-  local ready='^/'
-  [[ $link == midi ]] && ready="^midi: $port"
-  for _ in $(seq 100); do
-    grep -q "$ready" "$work/sim.out" 2>/dev/null && return 0
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "faults.sh: the simulator did not start on $link: $(cat "$work/sim.err")" >&2
-  return 1
+# The simulator with its state file, over the serial link at the cable's own speed, so that a
+# fault lands where it would on a real line.
+start_link_sim() {
+  local link=$1
+  shift
+  if [[ $link == serial ]]; then start_sim serial --baud 57600 --state "$work/state" "$@"; else start_sim midi --state "$work/state" "$@"; fi
 }
 
 # Stops the simulator so that it writes its --state file. A pulled cable may have
@@ -120,11 +84,11 @@ sim_crashes=0
 # Starts the simulator; over MIDI a server left stalled by a crashed client is
 # replaced once.
 start_sim_or_retry() {
-  start_sim "$@" && return 0
+  start_link_sim "$@" && return 0
   [[ $1 == midi ]] || return 1
   stop_sim
   restart_jack
-  start_sim "$@"
+  start_link_sim "$@"
 }
 
 restart_jack() {

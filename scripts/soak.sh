@@ -29,21 +29,15 @@ soak=${SOAK_RUN:-$root/$build/bench/soak_run}
 cli=$root/$build/cli/zarvox5-cli
 sim=$root/$build/sim/zarvox5-sim
 
-work=$(mktemp -d /tmp/zarvox-soak.XXXXXX)
-sim_pid=
-jack_pid=
-cleanup() {
-  [[ -n $sim_pid ]] && kill -TERM "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  [[ -n $jack_pid ]] && kill -TERM "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
-  [[ ${SOAK_KEEP:-0} == 1 ]] && echo "work folder: $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+me=soak.sh
+port="Zarvox MIDI S$$"
+keep=${SOAK_KEEP:-0}
+# shellcheck source=scripts/sim_session.sh
+source "$root/scripts/sim_session.sh"
 
 # The program's settings and folders go to the work folder, not the user's.
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime ZARVOX_MIDI_API=jack
 mkdir -m 700 "$work/runtime"
-port="Zarvox MIDI S$$"
 
 cat >"$work/round.ini" <<'EOF'
 / One round of a day at the module: every value read, three groups set and stored, the board read.
@@ -59,38 +53,6 @@ cat >"$work/round.ini" <<'EOF'
 .Store Group Values
 .Board Info
 EOF
-
-start_jack() {
-  export JACK_DEFAULT_SERVER="zarvox-soak-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-  setpriv --pdeathsig TERM -- jackd --no-realtime --sync --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 \
-    >"$work/jack.log" 2>&1 &
-  jack_pid=$!
-  for _ in $(seq 100); do
-    jack_lsp >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "soak.sh: the JACK server did not start" >&2
-  exit 1
-}
-
-start_sim() {
-  local link=$1
-  : >"$work/sim.out"
-  if [[ $link == serial ]]; then
-    "$sim" --serial-link "$work/tty" >"$work/sim.out" 2>"$work/sim.err" &
-  else
-    "$sim" --midi "$port" --api jack >"$work/sim.out" 2>"$work/sim.err" &
-  fi
-  sim_pid=$!
-  local ready='^/'
-  [[ $link == midi ]] && ready="^midi: $port"
-  for _ in $(seq 200); do
-    grep -q "$ready" "$work/sim.out" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  echo "soak.sh: the simulator did not start on $link: $(cat "$work/sim.err")" >&2
-  exit 1
-}
 
 stop_sim() {
   kill -TERM "$sim_pid" 2>/dev/null || true
