@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zarvox {
 namespace {
@@ -106,11 +107,40 @@ QSize VerticalLabel::sizeHint() const {
   return {m.height() + 4, m.horizontalAdvance(text_) + 8};
 }
 
+QWidget* VerticalLabel::scrollViewport() const {
+  for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) return area->viewport();
+  return nullptr;
+}
+
+QRect VerticalLabel::textArea() const {
+  const QWidget* viewport = scrollViewport();
+  const int shown = viewport ? std::max(sizeHint().height(), viewport->height()) : height();
+  return {0, 0, width(), std::min(height(), shown)};
+}
+
+void VerticalLabel::showEvent(QShowEvent* event) {
+  QWidget* viewport = scrollViewport();
+  if (viewport != watchedViewport_) {
+    if (watchedViewport_) watchedViewport_->removeEventFilter(this);
+    watchedViewport_ = viewport;
+    if (viewport) viewport->installEventFilter(this);
+  }
+  QWidget::showEvent(event);
+}
+
+// A taller or shorter window moves the text with the part the area shows.
+bool VerticalLabel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedViewport_ && event->type() == QEvent::Resize) update();
+  return QWidget::eventFilter(watched, event);
+}
+
 void VerticalLabel::paintEvent(QPaintEvent*) {
+  const QRect area = textArea();
   QPainter painter(this);
-  painter.translate(0, height());
+  painter.translate(0, area.bottom() + 1);
   painter.rotate(-90);
-  painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text_);
+  painter.drawText(QRect(0, 0, area.height(), width()), Qt::AlignCenter, text_);
 }
 
 }  // namespace zarvox

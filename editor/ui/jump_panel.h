@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -32,7 +33,9 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Text written bottom to top.
+// Text written bottom to top, centred on the label's height, or, inside a scroll area
+// that shows less than that, on the top part as high as the area shows (at a large font
+// the panel scrolls, and the middle of the whole panel is out of view at first).
 class VerticalLabel : public QWidget {
   Q_OBJECT
 public:
@@ -40,12 +43,19 @@ public:
   QString text() const { return text_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
+  // The part of the label the text is centred on, in the label's coordinates.
+  QRect textArea() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
+  QWidget* scrollViewport() const;
+
   QString text_;
+  QPointer<QWidget> watchedViewport_;
 };
 
 }  // namespace zarvox

@@ -82,6 +82,19 @@ QStringList clippedCaptions(QWidget& window) {
       }
     } else if (auto* upright = qobject_cast<VerticalLabel*>(w)) {
       check(upright, upright->text(), QSize(upright->height(), upright->width()));
+      // The text where it is drawn (centred on its area) against what the scroll area around
+      // the label shows of it, not against the label's whole height.
+      const QRect area = upright->textArea();
+      const int advance = upright->fontMetrics().horizontalAdvance(upright->text());
+      const QRect text(0, area.center().y() - advance / 2, upright->width(), advance);
+      const QRect shown = upright->visibleRegion().boundingRect();
+      if (!shown.contains(text))
+        clipped << QStringLiteral("\"%1\": drawn at y %2 to %3, shown %4 to %5")
+                       .arg(upright->text())
+                       .arg(text.top())
+                       .arg(text.bottom())
+                       .arg(shown.top())
+                       .arg(shown.bottom());
     }
     if (auto* table = qobject_cast<QTableView*>(w)) {
       // Cell text is drawn 1 pixel below the cell's top.
