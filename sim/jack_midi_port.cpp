@@ -80,6 +80,12 @@ bool JackMidiPort::send(const sysex::Message& message, QString* error) {
   return true;
 }
 
+bool JackMidiPort::connect(const std::string& otherPort) {
+  const char* own = jack_port_name(port_);
+  const int result = ring_ ? jack_connect(client_, own, otherPort.c_str()) : jack_connect(client_, otherPort.c_str(), own);
+  return result == 0;
+}
+
 int JackMidiPort::process(std::uint32_t frames, void* self) {
   auto* port = static_cast<JackMidiPort*>(self);
   if (port->ring_)

@@ -32,6 +32,8 @@ public:
 
   // Output only: queues the message for the next cycles; never waits.
   bool send(const sysex::Message& message, QString* error);
+  // Connects this port with another by its full name ("client:port"), in this port's direction.
+  bool connect(const std::string& otherPort);
 
 private:
   JackMidiPort() = default;

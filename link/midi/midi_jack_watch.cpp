@@ -16,6 +16,7 @@ std::unique_ptr<MidiJackWatch> MidiJackWatch::open(Handler onChange, std::string
         if (!client) return;
         jack_on_shutdown(client, &MidiJackWatch::onShutdown, notes.get());
         jack_set_port_registration_callback(client, &MidiJackWatch::onPortRegistration, notes.get());
+        jack_set_client_registration_callback(client, &MidiJackWatch::onClientRegistration, notes.get());
         // Notifications reach active clients only.
         if (jack_activate(client) != 0) {
           jack_client_close(client);
@@ -105,6 +106,11 @@ bool MidiJackWatch::serverAnswers() const {
 void MidiJackWatch::onShutdown(void* notes) { static_cast<Notes*>(notes)->signal(true); }
 
 void MidiJackWatch::onPortRegistration(unsigned, int registered, void* notes) {
+  if (!registered) static_cast<Notes*>(notes)->signal(false);
+}
+
+// A peer that closes its client with its ports still registered brought no port notice here.
+void MidiJackWatch::onClientRegistration(const char*, int registered, void* notes) {
   if (!registered) static_cast<Notes*>(notes)->signal(false);
 }
 

@@ -58,6 +58,7 @@ private:
   MidiJackWatch(std::shared_ptr<Notes> notes, Handler onChange);
   static void onShutdown(void* notes);
   static void onPortRegistration(unsigned portId, int registered, void* notes);
+  static void onClientRegistration(const char* name, int registered, void* notes);
   void run();
 
   std::shared_ptr<Notes> notes_;

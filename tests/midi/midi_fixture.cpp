@@ -47,18 +47,21 @@ size_t MidiCapture::size() const {
 }
 
 MidiPeer::MidiPeer()
-    : source_(std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "ztest-src")),
-      sink_(std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "ztest-sink")) {
-  source_->openVirtualPort("src");
+    : sink_(std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "ztest-sink")) {
+  QString error;
+  source_ = sim::JackMidiPort::openOutput("ztest-src", "src", &error);
   sink_->ignoreTypes(false, true, true);
   sink_->setCallback(&MidiPeer::onMessage, this);
   sink_->openVirtualPort("sink");
 }
 
 void MidiPeer::send(const QByteArray& bytes) {
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-  for (qsizetype at = 0; at < bytes.size(); at += kSysExBufferSize)
-    source_->sendMessage(data + at, size_t(std::min<qsizetype>(bytes.size() - at, kSysExBufferSize)));
+  if (!source_) return;
+  QString error;
+  for (qsizetype at = 0; at < bytes.size(); at += kSysExBufferSize) {
+    const auto piece = bytes.begin() + at;
+    source_->send(sim::sysex::Message(piece, piece + std::min<qsizetype>(bytes.size() - at, kSysExBufferSize)), &error);
+  }
 }
 
 std::vector<QByteArray> MidiPeer::received() const {

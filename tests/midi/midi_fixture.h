@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/midi/midi_ports.h"
+#include "sim/jack_midi_port.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/jack_server.h"
 
@@ -44,7 +45,7 @@ public:
   static constexpr const char* kSink = "ztest-sink:sink";
 
   MidiPeer();
-  // RtMidi's JACK output drops an event larger than its ring: long SysEx go in pieces.
+  // A JACK event must fit the period's MIDI buffer: long SysEx go in pieces.
   void send(const QByteArray& bytes);
   // The messages the sink received (RtMidi joins the pieces of a SysEx).
   std::vector<QByteArray> received() const;
@@ -53,10 +54,10 @@ public:
 
 private:
   static void onMessage(double, std::vector<unsigned char>* message, void* self);
-  // Before the RtMidi objects, whose JACK threads start as they are made.
+  // Before the ports, whose JACK threads start as they are made.
   mutable std::mutex mutex_;
   std::vector<QByteArray> received_;
-  std::unique_ptr<RtMidiOut> source_;
+  std::unique_ptr<sim::JackMidiPort> source_;
   std::unique_ptr<RtMidiIn> sink_;
 };
 

@@ -59,8 +59,9 @@ TEST_F(MidiPortTest, LongSysExArrivesInPiecesOfAtMost8192Bytes) {
 TEST_F(MidiPortTest, OpenFindsItsPortAfterTheListChanged) {
   // Two sources; the one listed first goes away, so the other moves up on the platform's
   // list while the set's index stays.
-  auto extra = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "ztest-extra");
-  extra->openVirtualPort("src");
+  QString error;
+  auto extra = sim::JackMidiPort::openOutput("ztest-extra", "src", &error);
+  ASSERT_TRUE(extra) << error.toStdString();
   auto& inputs = MidiInputPorts();
   inputs.Rescan();
   const int32_t peerIndex = inputs.indexOf(QString::fromLatin1(MidiPeer::kSource));
@@ -78,7 +79,7 @@ TEST_F(MidiPortTest, OpenFindsItsPortAfterTheListChanged) {
   ASSERT_TRUE(inputs.IsOpen(kept));
   const QByteArray noteOn = QByteArray::fromHex("903C40");
   if (keepExtra)
-    extra->sendMessage(reinterpret_cast<const unsigned char*>(noteOn.constData()), size_t(noteOn.size()));
+    ASSERT_TRUE(extra->send(sim::sysex::Message(noteOn.begin(), noteOn.end()), &error)) << error.toStdString();
   else
     peer->send(noteOn);
   ASSERT_TRUE(pumpUntil([&] { return capture.size() >= 1; }));

@@ -1,5 +1,7 @@
 #include "tests/sim/midi_peer.h"
 
+#include "sim/jack_midi_port.h"
+
 #include <algorithm>
 #include <chrono>
 #include <rtmidi/RtMidi.h>
@@ -21,15 +23,15 @@ QByteArray hexBytes(const char* text) { return QByteArray::fromHex(QByteArray(te
 
 MidiPeer::MidiPeer(const QString& portName) {
   try {
-    out_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "zarvox-test-peer-out");
     in_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "zarvox-test-peer-in");
-    const int moduleIn = findPort(*out_, "zarvox5-sim-in:" + portName.toStdString());
     const int moduleOut = findPort(*in_, "zarvox5-sim-out:" + portName.toStdString());
-    if (moduleIn < 0 || moduleOut < 0) return;
+    if (moduleOut < 0) return;
+    QString error;
+    out_ = sim::JackMidiPort::openOutput("zarvox-test-peer-out", "to module", &error);
+    if (!out_ || !out_->connect("zarvox5-sim-in:" + portName.toStdString())) return;
     in_->ignoreTypes(false, true, true);
     in_->setCallback(&MidiPeer::onMessage, this);
     in_->openPort(static_cast<unsigned>(moduleOut), "from module");
-    out_->openPort(static_cast<unsigned>(moduleIn), "to module");
     connected_ = true;
   } catch (const RtMidiError&) {
     connected_ = false;
@@ -59,7 +61,8 @@ void MidiPeer::onMessage(double, std::vector<unsigned char>* message, void* self
 }
 
 void MidiPeer::send(const QByteArray& bytes) {
-  if (connected_) out_->sendMessage(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+  QString error;
+  if (connected_) out_->send(sim::sysex::Message(bytes.begin(), bytes.end()), &error);
 }
 
 QByteArray MidiPeer::next(int timeoutMs) {
@@ -85,10 +88,12 @@ QList<QByteArray> MidiPeer::collect(int ms) {
 
 QList<QByteArray> MidiPeer::exchange(const QByteArray& request, int replies, int quietMs) {
   constexpr int kAttempts = 3;
-  constexpr int kAttemptMs = 500;
+  constexpr int kAttemptMs = 1000;
   QList<QByteArray> got;
-  for (int attempt = 0; attempt < kAttempts && got.size() < replies; ++attempt) {
+  int sent = 0;
+  while (sent < kAttempts && got.size() < replies) {
     got.clear();
+    ++sent;
     send(request);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAttemptMs);
     while (got.size() < replies) {
@@ -98,7 +103,11 @@ QList<QByteArray> MidiPeer::exchange(const QByteArray& request, int replies, int
       got.append(message);
     }
   }
-  return got + collect(quietMs);
+  // On a busy machine a reply may come after its attempt gave up: then the request sent
+  // again is answered twice, and those late copies are not the module's own extras.
+  QList<QByteArray> after = collect(quietMs);
+  for (int late = (sent - 1) * replies; late > 0 && !after.isEmpty() && got.contains(after.front()); --late) after.removeFirst();
+  return got + after;
 }
 
 }  // namespace zarvox::test

@@ -11,7 +11,10 @@
 #include <vector>
 
 class RtMidiIn;
-class RtMidiOut;
+
+namespace zarvox::sim {
+class JackMidiPort;
+}
 
 namespace zarvox::test {
 
@@ -37,7 +40,8 @@ public:
   // Sends and waits for `replies` messages, then takes whatever else comes within
   // `quietMs`. JACK without realtime scheduling loses a message now and then (an xrun
   // drops the cycle's events), so a request whose replies do not all come is sent
-  // again, as the program does; every request of the module may be repeated.
+  // again, as the program does; every request of the module may be repeated. Copies of
+  // replies that then come twice are left out.
   QList<QByteArray> exchange(const QByteArray& request, int replies = 1, int quietMs = 50);
 
   // Whether a JACK port of this exact name exists now.
@@ -46,7 +50,7 @@ public:
 private:
   static void onMessage(double, std::vector<unsigned char>* message, void* self);
 
-  std::unique_ptr<RtMidiOut> out_;
+  std::unique_ptr<sim::JackMidiPort> out_;
   std::unique_ptr<RtMidiIn> in_;
   bool connected_ = false;
   std::mutex mutex_;

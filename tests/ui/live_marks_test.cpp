@@ -118,6 +118,7 @@ private slots:
   void theChangedCellIsMarkedAndTheMarkFades() {
     QFETCH(QString, link);
     start(link);
+    if (QTest::currentTestFailed()) return;  // a QVERIFY in start() only left start()
     ParamGrid& grid = *window->paramGrid;
     QVERIFY(!window->followModuleBox->isChecked());
     QVERIFY(window->selectRow(rowOf(1000)));
@@ -157,6 +158,7 @@ private slots:
   void followModuleSelectsAndShowsTheChangedRowAndSendsNothing() {
     QFETCH(QString, link);
     start(link);
+    if (QTest::currentTestFailed()) return;  // a QVERIFY in start() only left start()
     ParamGrid& grid = *window->paramGrid;
     const int last = table().rows() - 1;
     QVERIFY(window->selectRow(last));
