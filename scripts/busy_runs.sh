@@ -3,6 +3,7 @@
 # busy while ctest runs the suites one at a time, with no second try. Prints a line per run
 # and the failed suites; exits 1 when any run failed. Not in CI (it takes an hour or more).
 #   bash scripts/busy_runs.sh [RUNS]    (default 20; the dev build in build-dev, or ZARVOX_BUILD)
+# A second stream beside a first, in a build of its own: ZARVOX_BUSY_LOOPS=0 ZARVOX_BUILD=...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20}
@@ -14,7 +15,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 loops=()
 stop_loops() { [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true; }
 trap stop_loops EXIT
-for _ in 1 2; do
+for _ in $(seq 1 "${ZARVOX_BUSY_LOOPS:-2}"); do
   bash -c 'while :; do :; done' &
   loops+=($!)
 done
