@@ -23,7 +23,7 @@ bool SendCmd(const QString& command, int timeoutMs, QString& reply) {
   bool result = true;
   if (s.MidiOpen) {
     if (SysExCmdString(command)) {
-      WaitSysExReply(timeoutMs, true);
+      if (!WaitSysExReply(timeoutMs, true)) NoteSysExReplyOwed(timeoutMs);
       reply = QString::fromLatin1(s.sysExReplyText());
       // Over MIDI the module also refuses through the error bits of its status reply.
       if (reply.contains(QLatin1String("ERR")) || LastSysExStatusFailed()) result = false;
@@ -58,6 +58,7 @@ bool QueryParam(int param, int timeoutMs, QString& reply) {
   if (s.MidiOpen) {
     SysExRequestParamText(param);
     result = WaitSysExReply(timeoutMs, false);
+    if (!result) NoteSysExReplyOwed(timeoutMs);
     reply = QString::fromLatin1(s.sysExReplyText());
   }
   return result;
@@ -75,6 +76,7 @@ bool SetParam(int param, int value, int timeoutMs, QString& reply) {
   if (s.MidiOpen) {
     SysExSetValue(param, value);
     result = WaitSysExReply(timeoutMs, false);
+    if (!result) NoteSysExReplyOwed(timeoutMs);
     reply = QString::fromLatin1(s.sysExReplyText());
   }
   // A reply that starts with "ERR" or mentions the SD card is not counted as an error.

@@ -76,6 +76,17 @@ bool awaitEnd(const std::shared_ptr<CallState>& state, int ms) {
 
 }  // namespace
 
+_jack_client* openJackClient(const char* name) {
+  constexpr int kAttempts = 3;
+  constexpr auto kPause = std::chrono::milliseconds(100);
+  for (int attempt = 1;; ++attempt) {
+    jack_status_t status{};
+    if (jack_client_t* client = jack_client_open(name, JackNoStartServer, &status)) return client;
+    if (!(status & JackServerError) || attempt == kAttempts) return nullptr;
+    std::this_thread::sleep_for(kPause);
+  }
+}
+
 std::string jackNoAnswerText(const char* what) { return std::string("the JACK server does not answer (") + what + ')'; }
 
 void addJackPeriodSource(jack_client_t* client) {

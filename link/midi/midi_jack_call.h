@@ -31,6 +31,10 @@ constexpr int kJackSlowAnswerMs = 30000;
 bool runJackCall(const char* what, std::function<void()> call, std::function<void()> late = {}, int timeoutMs = kJackAnswerMs,
                  bool quiet = false);
 
+// jack_client_open without starting a server. A server busy with clients that come and go
+// refuses one now and then (JackServerError): that is tried again, a missing server is not.
+_jack_client* openJackClient(const char* name);
+
 // The text of that log line, for error texts that name the same call.
 std::string jackNoAnswerText(const char* what);
 

@@ -52,8 +52,7 @@ void MidiJackClient::setProcessProbe(ProcessProbe probe) { processProbe.store(pr
 MidiJackClient::MidiJackClient(jack_client_t* client) : client_(client) { wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
 std::shared_ptr<MidiJackClient> MidiJackClient::openClient(std::string& error) {
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open(kMidiClientName, JackNoStartServer, &status);
+  jack_client_t* client = openJackClient(kMidiClientName);
   if (!client) {
     error = "no JACK server running";
     return nullptr;

@@ -12,7 +12,7 @@ std::unique_ptr<MidiJackWatch> MidiJackWatch::open(Handler onChange, std::string
   const bool answered = runJackCall(
       "client open",
       [notes] {
-        jack_client_t* client = jack_client_open("zarvox5-watch", JackNoStartServer, nullptr);
+        jack_client_t* client = openJackClient("zarvox5-watch");
         if (!client) return;
         jack_on_shutdown(client, &MidiJackWatch::onShutdown, notes.get());
         jack_set_port_registration_callback(client, &MidiJackWatch::onPortRegistration, notes.get());

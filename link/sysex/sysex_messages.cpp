@@ -225,7 +225,29 @@ void noteReplyArrived() {
   slowRoundTripMs.store(std::max(ms, faded), std::memory_order_relaxed);
 }
 
+// Replies whose waits ran out, and how long to wait for them. User-interface thread only.
+int owedReplies = 0;
+int owedWaitMs = 0;
+
+void dropOwedReplies() {
+  static bool dropping = false;
+  if (owedReplies == 0 || dropping) return;
+  dropping = true;
+  auto& s = linkState();
+  const Deadline deadline(owedWaitMs);
+  // A reply that came since its wait ran out has raised the flag already.
+  while (owedReplies > 0 && s.MidiOpen && WaitSysExReply(deadline.remaining(), false)) {
+    --owedReplies;
+    s.SysExReplyArrived.store(false, std::memory_order_release);
+  }
+  owedReplies = 0;
+  owedWaitMs = 0;
+  dropping = false;
+}
+
 void sendRequest(const QString& hexText) {
+  if (!linkState().MidiOpen) return;
+  dropOwedReplies();
   if (!linkState().MidiOpen) return;
   linkState().SysExReplyArrived.store(false, std::memory_order_release);
   linkState().SysExStatus.store(-1, std::memory_order_relaxed);
@@ -234,6 +256,12 @@ void sendRequest(const QString& hexText) {
 }
 
 }  // namespace
+
+void NoteSysExReplyOwed(int timeoutMs) {
+  if (!linkState().MidiOpen) return;
+  ++owedReplies;
+  owedWaitMs = std::max(owedWaitMs, SysExReplyMs(timeoutMs));
+}
 
 int SysExReplyMs(int timeoutMs) {
   // Only a reply still owed is waited for longer; a wait that only lets stray replies pass keeps its time.

@@ -63,6 +63,10 @@ bool WaitSysExReply(int timeoutMs, bool warn);
 // `timeoutMs`, or longer when a request's reply is still owed and the link's recent round
 // trips were slow: what a wait for a reply over MIDI needs on this machine now.
 int SysExReplyMs(int timeoutMs);
+// After a wait for a request's one reply ran out. Text and status replies carry no number,
+// so a late one would pass for the next request's reply: the next request first waits for
+// it (at most as long as that wait lasted) and lets it pass.
+void NoteSysExReplyOwed(int timeoutMs);
 // Waits like WaitSysExReply, but only a status reply (one since the last request, or one
 // that comes in the time) ends it; other replies are let pass. The status byte, or -1.
 int WaitSysExStatus(int timeoutMs, bool warn);

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -277,4 +278,36 @@ TEST_F(SysExWaitTest, LostLinkEndsTheWait) {
   t.start();
   EXPECT_FALSE(WaitSysExReply(kNeverMs, false));
   EXPECT_LT(t.elapsed(), kNeverMs);
+}
+
+// Text replies carry no number: one that comes after its wait ran out must not pass for the
+// next request's reply (on a busy machine that shifted a voice backup by one parameter),
+// and one that never comes costs the next request one wait, not its reply.
+TEST_F(SysExWaitTest, AReplyThatComesTooLateIsNotTakenForTheNextOnes) {
+  const auto text = [](const char* t) { return hex("F0 00 20 04 33 18") + QByteArray(t) + hex("F7"); };
+  std::atomic<int> waitsOver{0};
+  std::thread module([&] {
+    const auto after = [&](int waits, int ms) {
+      while (waitsOver.load() < waits) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    after(1, 50);
+    ParseSysExReply(0, text("11"));  // the first query's, late
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ParseSysExReply(0, text("22"));
+    // The third query's never comes; the fourth's comes after its request, which goes out
+    // once the wait for the third's ran out (at most the longest stretch of a wait, 2 s).
+    after(2, 2500);
+    ParseSysExReply(0, text("44"));
+  });
+  QString reply;
+  EXPECT_FALSE(QueryParam(1000, 300, reply));
+  waitsOver = 1;
+  EXPECT_TRUE(QueryParam(1001, 2000, reply));
+  EXPECT_EQ(reply, "22");
+  EXPECT_FALSE(QueryParam(1003, 100, reply));
+  waitsOver = 2;
+  EXPECT_TRUE(QueryParam(1004, 5000, reply));
+  EXPECT_EQ(reply, "44");
+  module.join();
 }

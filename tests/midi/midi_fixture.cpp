@@ -85,11 +85,19 @@ QByteArray sysExOfSize(int size) {
 
 void MidiPortTest::SetUp() {
   ASSERT_TRUE(jack.started());
-  peer = std::make_unique<MidiPeer>();
-  MidiInputPorts().Rescan();
-  MidiOutputPorts().Rescan();
-  in = MidiInputPorts().indexOf(QString::fromLatin1(MidiPeer::kSource));
-  out = MidiOutputPorts().indexOf(QString::fromLatin1(MidiPeer::kSink));
+  // A server busy with clients that come and go refuses one now and then: the peer is made again.
+  for (int attempt = 0; attempt < 3 && (in < 0 || out < 0); ++attempt) {
+    peer.reset();
+    try {
+      peer = std::make_unique<MidiPeer>();
+    } catch (const RtMidiError&) {
+      continue;
+    }
+    MidiInputPorts().Rescan();
+    MidiOutputPorts().Rescan();
+    in = MidiInputPorts().indexOf(QString::fromLatin1(MidiPeer::kSource));
+    out = MidiOutputPorts().indexOf(QString::fromLatin1(MidiPeer::kSink));
+  }
   ASSERT_GE(in, 0) << MidiInputPorts().Devices().join(u',').toStdString();
   ASSERT_GE(out, 0) << MidiOutputPorts().Devices().join(u',').toStdString();
 }

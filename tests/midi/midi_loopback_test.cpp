@@ -110,7 +110,7 @@ TEST_F(MidiPortTest, OutputSendsShortMessagesAsGiven) {
 TEST_F(MidiPortTest, SysExSentThroughTheLayerArrivesByteExact) {
   auto& outputs = MidiOutputPorts();
   outputs.Open(out);
-  ASSERT_TRUE(outputs.IsOpen(out));
+  ASSERT_TRUE(outputs.IsOpen(out)) << "result " << outputs.MidiResult() << ": " << log.lines.join(u'|').toStdString();
   const QByteArray longOne = sysExOfSize(20000);
   outputs.SendSysEx(out, QStringLiteral("f0 00 20 04 33 01 f7"));
   outputs.SendSysEx(out, longOne);
@@ -178,7 +178,9 @@ TEST_F(MidiPortTest, HundredOpenCloseCyclesWorkAndLeaveNoClientBehind) {
   for (size_t i = 0; i < 100; ++i) {
     inputs.Open(in);
     outputs.Open(out);
-    ASSERT_TRUE(inputs.IsOpen(in) && outputs.IsOpen(out)) << "cycle " << i;
+    ASSERT_TRUE(inputs.IsOpen(in) && outputs.IsOpen(out))
+        << "cycle " << i << ", results " << inputs.MidiResult() << " " << outputs.MidiResult() << ": "
+        << log.lines.join(u'|').toStdString();
     peer->send(QByteArray::fromHex("903C40"));
     outputs.Send(out, 0x80, 0x3C, 0x00);
     ASSERT_TRUE(pumpUntil([&] { return capture.size() == i + 1 && peer->received().size() == i + 1; }))

@@ -84,7 +84,8 @@ MidiSimProcess::Setup bothLinks(const QStringList& extraArgs) {
 
 MidiSim::MidiSim(const MidiSimProcess::Setup& setup) : withSerial(setup.serial), portName(setup.portName), sim(setup) {
   if (!jack.started() || !sim.started()) return;
-  reconnect();
+  // A server busy with clients that come and go refuses one now and then.
+  for (int attempt = 0; attempt < 3 && !(peer && peer->connected()); ++attempt) reconnect();
   if (withSerial) {
     term = std::make_unique<RawTerminal>(sim.linkPath());
     if (!term->isOpen()) term.reset();
