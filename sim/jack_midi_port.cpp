@@ -16,6 +16,16 @@ constexpr int kOpenAttempts = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 }  // namespace
 
+_jack_client* openJackClient(const char* name, int& status) {
+  for (int attempt = 1;; ++attempt) {
+    jack_status_t got{};
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, &got);
+    status = int(got);
+    if (client || !(got & JackServerError) || attempt == kOpenAttempts) return client;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
 std::unique_ptr<JackMidiPort> JackMidiPort::openInput(const char* clientName, const std::string& portName, Receiver receiver,
                                                       void* context, QString* error) {
   std::unique_ptr<JackMidiPort> port(new JackMidiPort);
@@ -37,15 +47,10 @@ std::unique_ptr<JackMidiPort> JackMidiPort::openOutput(const char* clientName, c
 }
 
 bool JackMidiPort::open(const char* clientName, const std::string& portName, bool output, QString* error) {
-  jack_status_t status{};
-  // A server busy with clients that come and go refuses one now and then (JackServerError);
-  // it takes the next try.
-  for (int attempt = 0; attempt < kOpenAttempts && !client_; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
-    client_ = jack_client_open(clientName, JackNoStartServer, &status);
-  }
+  int status = 0;
+  client_ = openJackClient(clientName, status);
   if (!client_) {
-    *error = QStringLiteral("JACK refused client %1 (status %2)").arg(QLatin1String(clientName)).arg(int(status));
+    *error = QStringLiteral("JACK refused client %1 (status %2)").arg(QLatin1String(clientName)).arg(status);
     return false;
   }
   port_ = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, output ? JackPortIsOutput : JackPortIsInput, 0);

@@ -14,6 +14,10 @@ struct _jack_port;
 
 namespace zarvox::sim {
 
+// jack_client_open without starting a server. A server busy with clients that come and go
+// refuses one now and then (JackServerError): that is tried again, a missing server is not.
+_jack_client* openJackClient(const char* name, int& status);
+
 // One JACK client with one MIDI port, input or output. Closing it closes the client
 // first, so its process callback has stopped before what it reads (the ring, the
 // receiver's context) goes away: RtMidi's JACK output frees its ring while the

@@ -1,5 +1,7 @@
 #include "jack_watch.h"
 
+#include "jack_midi_port.h"
+
 #include <atomic>
 #include <jack/jack.h>
 
@@ -23,8 +25,8 @@ std::unique_ptr<JackWatch> JackWatch::open(const ActivityLog& log, Handler onSer
   jackLog = &log;
   jack_set_error_function(&toActivityLog);
   jack_set_info_function(&toActivityLog);
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
+  int status = 0;
+  jack_client_t* client = openJackClient(kClientName, status);
   if (!client) return nullptr;
   std::unique_ptr<JackWatch> watch(new JackWatch(client, std::move(onServerGone)));
   jack_on_info_shutdown(
