@@ -225,4 +225,4 @@ TEST_P(CliBackupTest, WindowOnlyButtonsAreReportedUnavailable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CliBackupTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Serial" : "Midi"; });
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Serial" : "Midi"; });

@@ -101,7 +101,9 @@ TEST_F(SerialFramesTest, CountsPastOneFrameGoInRunsAndZeroIsNotAsked) {
       asked.emplace_back(uint8_t(w[at + 2]) | (uint8_t(w[at + 3]) << 8), uint8_t(w[at + 4]) == 0 ? 256 : uint8_t(w[at + 4]));
     EXPECT_EQ(asked, c.requests);
     EXPECT_EQ(values.values.size(), size_t(std::max(c.count, 0)));
-    if (c.count > 0) EXPECT_EQ(values.values.back().first, c.first + c.count - 1);
+    if (c.count > 0) {
+      EXPECT_EQ(values.values.back().first, c.first + c.count - 1);
+    }
     EXPECT_EQ(log.has(QStringLiteral("### ERROR: read of %1 values from #%2 not asked").arg(c.count).arg(c.first)), c.count < 1);
   }
 }
